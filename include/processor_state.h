@@ -1,0 +1,39 @@
+// The state of the line processor. One lives for the whole execution; every
+// run resets it with reset_for_run, which leaves the "kept" fields alone.
+#ifndef DCR_PROCESSOR_STATE_H_
+#define DCR_PROCESSOR_STATE_H_
+
+#include <array>
+#include <cstdint>
+
+#include "orbit_types.h"
+
+struct ProcessorState {
+  // Reset at the start of every run.
+  bool two_file = false;       // the run matches a parent file against a list
+  CriterionMode mode = CriterionMode::DAndDPrime;
+  std::int32_t orbit_count = 0;      // orbit lines in this section (two-file:
+                                     // since the parent line); 1 while the
+                                     // reference is the last orbit seen
+  bool header_seen = false;          // a header was read or generated this run
+  std::int32_t child_active = 0;     // orbit lines seen; the two-file run
+                                     // scans the orbit list while nonzero
+  std::int32_t reference_count = 0;  // reference orbits taken this run
+
+  // Kept from run to run. A two-file run shows them when a reference has an
+  // unreadable date: its day and month then come from the previous run.
+  OrbitElements reference;
+  std::array<char, 6> reference_id = {' ', ' ', ' ', ' ', ' ', ' '};
+  std::int32_t reference_month = 0;
+  std::int32_t reference_day = 0;    // day number of the reference line
+  OrbitElements current;
+  std::int32_t current_month = 0;
+  std::int32_t line_day = 0;         // day number of the line in hand
+  float d = 0;                       // first criterion value
+  float dp = 0;                      // second criterion value
+};
+
+// Resets the per-run fields for a new run; two_file as given.
+void reset_for_run(ProcessorState& state, bool two_file);
+
+#endif  // DCR_PROCESSOR_STATE_H_

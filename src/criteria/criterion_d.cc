@@ -1,0 +1,43 @@
+#include <cmath>
+
+#include "criteria/criteria.h"
+
+float criterion_d(const OrbitElements& reference, const OrbitElements& current,
+                  const AngleConstants& angles) {
+  const double e0 = reference.e, q0 = reference.q, w0 = reference.arg_peri,
+               node0 = reference.node, i0 = reference.incl;
+  const double e = current.e, q = current.q, w = current.arg_peri,
+               node = current.node, i = current.incl;
+  const double sin_half_dnode = std::sin((node - node0) * 0.5);
+  const double sin_half_dincl = std::sin((i - i0) * 0.5);
+
+  // Chords of the node and inclination differences.
+  const double chord_node = 2.0 * sin_half_dnode;
+  const float a = float(chord_node * chord_node);
+  const double chord_incl = 2.0 * sin_half_dincl;
+  const float b = float(chord_incl * chord_incl);
+  const float t = float(std::sin(i0) * std::sin(i) * double(a) + double(b));
+
+  // Angle between the two orbital planes.
+  const float i21 =
+      float(2.0 * double(guarded_asin(float(double(guarded_sqrt(t)) * 0.5))));
+
+  // Crossing term; its sign flips past 180 degrees of node difference, with
+  // the bound taken as the unrounded rad*180 rather than the stored pi.
+  float x = float(std::cos((i0 + i) * 0.5) * sin_half_dnode /
+                  std::cos(double(i21) * 0.5));
+  if (std::fabs(node - node0) > double(angles.rad) * 180.0) x = -x;
+
+  // Difference of the longitudes of perihelion measured from the
+  // intersection of the two planes.
+  const float pi21 = float((w - w0) + 2.0 * double(guarded_asin(x)));
+
+  // The plane terms are computed afresh from the elements, not from I21.
+  const double de = e - e0, dq = q - q0;
+  const double perihelion_chord =
+      (e0 + e) * 0.5 * 2.0 * std::sin(double(pi21) * 0.5);
+  const float d2 = float(de * de + dq * dq + chord_incl * chord_incl +
+                         std::sin(i0) * std::sin(i) * (chord_node * chord_node) +
+                         perihelion_chord * perihelion_chord);
+  return guarded_sqrt(d2);
+}

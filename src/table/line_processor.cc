@@ -1,0 +1,250 @@
+#include "table/line_processor.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "criteria/criteria.h"
+#include "table/line_format.h"
+#include "table/two_file_run.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Column labels, 4 bytes each, for columns 40-43 and 45-48.
+constexpr std::string_view kLabelD = "  D ", kLabelDPrime = "  D'",
+                           kLabelDPrime10 = "D'10", kLabelS = "  S ";
+
+// Generated headers, 77 bytes: 43 columns, then the 34 columns from 44 on.
+// ω is 83 D6 and Ω is 83 B6.
+#define DCR_ELEMENT_LABELS "   e     q     \x83\xd6    \x83\xb6     i"
+#define DCR_41_BLANKS "                                         "
+constexpr std::string_view kGeneratedHeaders[] = {
+    DCR_41_BLANKS "D " "   D'" DCR_ELEMENT_LABELS ""sv,
+    DCR_41_BLANKS "  " "   D " DCR_ELEMENT_LABELS ""sv,
+    DCR_41_BLANKS "  " "   D'" DCR_ELEMENT_LABELS ""sv,
+    DCR_41_BLANKS "D " " D'10" DCR_ELEMENT_LABELS ""sv,
+    DCR_41_BLANKS "D " "   S " DCR_ELEMENT_LABELS ""sv,
+};
+#undef DCR_41_BLANKS
+#undef DCR_ELEMENT_LABELS
+
+// "親ﾌｧｲﾙ進捗 CID1=" and " NOYA=": the progress line around the reference
+// ID and the reference count.
+constexpr std::string_view kProgressStart =
+    "\x90" "e\xcc\xa7\xb2\xd9\x90i\x92\xbb CID1=";
+constexpr std::string_view kProgressCount = " NOYA=";
+constexpr int kProgressEvery = 50;
+
+int mode_number(CriterionMode mode) { return static_cast<int>(mode); }
+
+void put_label(LineBuffer& line, int column, std::string_view label) {
+  std::memcpy(column_ptr(line, column), label.data(), label.size());
+}
+
+// Header relabelled below a reference: the columns that take a label.
+void relabel_header(LineBuffer& line, CriterionMode mode) {
+  switch (mode) {
+    case CriterionMode::DAndDPrime:
+      put_label(line, kFirstValueColumn, kLabelD);
+      put_label(line, kSecondValueColumn, kLabelDPrime);
+      break;
+    case CriterionMode::DOnly:
+      put_label(line, kSecondValueColumn, kLabelD);
+      break;
+    case CriterionMode::DPrimeOnly:
+      put_label(line, kSecondValueColumn, kLabelDPrime);
+      break;
+    case CriterionMode::DAndDPrime10:
+      put_label(line, kFirstValueColumn, kLabelD);
+      put_label(line, kSecondValueColumn, kLabelDPrime10);
+      break;
+    case CriterionMode::DAndS:
+      put_label(line, kFirstValueColumn, kLabelD);
+      put_label(line, kSecondValueColumn, kLabelS);
+      break;
+  }
+}
+
+// The 48-byte line that follows a line written while the reference is the
+// last orbit seen. Modes 1 and 2 label the VG column, where their one value
+// goes.
+void write_label_line(CriterionMode mode, RecordWriter& output) {
+  LineBuffer line = blank_line();
+  switch (mode) {
+    case CriterionMode::DAndDPrime:
+      put_label(line, kFirstValueColumn, kLabelD);
+      put_label(line, kSecondValueColumn, kLabelDPrime);
+      break;
+    case CriterionMode::DOnly:
+      put_label(line, kFirstValueColumn, kLabelD);
+      break;
+    case CriterionMode::DPrimeOnly:
+      put_label(line, kFirstValueColumn, kLabelDPrime);
+      break;
+    case CriterionMode::DAndDPrime10:
+      put_label(line, kFirstValueColumn, kLabelD);
+      put_label(line, kSecondValueColumn, kLabelDPrime10);
+      break;
+    case CriterionMode::DAndS:
+      put_label(line, kFirstValueColumn, kLabelD);
+      put_label(line, kSecondValueColumn, kLabelS);
+      break;
+  }
+  output.write_record(line.data(), kLabelLineLength);
+}
+
+void write_progress(const ProcessorState& state, std::FILE* console) {
+  // The count right-aligned in three columns; "***" from 1000 on.
+  char count[3] = {'*', '*', '*'};
+  if (state.reference_count <= 999) {
+    for (int k = 2, n = state.reference_count; k >= 0; --k, n /= 10)
+      count[k] = k < 2 && n == 0 ? ' ' : char('0' + n % 10);
+  }
+  std::fwrite(kProgressStart.data(), 1, kProgressStart.size(), console);
+  std::fwrite(state.reference_id.data(), 1, state.reference_id.size(),
+              console);
+  std::fwrite(kProgressCount.data(), 1, kProgressCount.size(), console);
+  std::fwrite(count, 1, 3, console);
+  std::fwrite("\r\n", 1, 2, console);
+}
+
+// Takes the orbit line as the reference of its section.
+bool take_reference(LineBuffer& line, ProcessorState& state,
+                    const RunContext& context) {
+  if (!state.header_seen) {
+    state.header_seen = true;
+    const std::string_view header = generated_header(state.mode);
+    context.output.write_record(header.data(), header.size());
+  }
+  int month = 0, day = 0;
+  const DateRead date = read_month_day(line, &month, &day);
+  if (date != DateRead::Neither) state.reference_month = month;
+  if (date == DateRead::Both) state.reference_day = day_number(0, month, day);
+  state.line_day = state.reference_day;
+  if (!read_elements(line, context.angles.rad, &state.reference)) return false;
+  state.d = 0;
+  state.dp = 0;
+  std::memcpy(state.reference_id.data(), column_ptr(line, kIdColumn),
+              kIdWidth);
+  ++state.reference_count;
+  if (state.reference_count % kProgressEvery == 0)
+    write_progress(state, context.console);
+  if (state.two_file) {
+    context.output.write_record("", 0);
+    context.output.write_record("", 0);
+  }
+  return true;
+}
+
+// Compares the orbit line with the reference.
+bool compare_with_reference(LineBuffer& line, ProcessorState& state,
+                            const RunContext& context) {
+  int month = 0, day = 0;
+  const DateRead date = read_month_day(line, &month, &day);
+  if (date != DateRead::Neither) state.current_month = month;
+  state.line_day = date == DateRead::Both ? day_number(0, month, day) : 0;
+  // Year wrap between a January and a December date. It is 366, not 365:
+  // the matched lists observers already hold were made with it.
+  if (state.reference_month == 1 && state.current_month == 12)
+    state.line_day -= 366;
+  else if (state.reference_month == 12 && state.current_month == 1)
+    state.line_day += 366;
+  if (!read_elements(line, context.angles.rad, &state.current)) return false;
+  const AngleConstants& angles = context.angles;
+  switch (state.mode) {
+    case CriterionMode::DAndDPrime:
+      state.d = criterion_d(state.reference, state.current, angles);
+      state.dp = criterion_d_prime(state.reference, state.current, 1, angles);
+      break;
+    case CriterionMode::DOnly:
+      state.d = criterion_d(state.reference, state.current, angles);
+      break;
+    case CriterionMode::DPrimeOnly:
+      state.dp = criterion_d_prime(state.reference, state.current, 1, angles);
+      break;
+    case CriterionMode::DAndDPrime10:
+      state.d = criterion_d(state.reference, state.current, angles);
+      state.dp = criterion_d_prime(state.reference, state.current, 10, angles);
+      break;
+    case CriterionMode::DAndS:
+      state.d = criterion_d(state.reference, state.current, angles);
+      state.dp = criterion_s(state.reference, state.current, angles);
+      break;
+  }
+  return true;
+}
+
+void put_values(LineBuffer& line, const ProcessorState& state) {
+  switch (state.mode) {
+    case CriterionMode::DOnly:
+      put_value(line, kFirstValueColumn, state.d);
+      break;
+    case CriterionMode::DPrimeOnly:
+      put_value(line, kFirstValueColumn, state.dp);
+      break;
+    default:
+      put_value(line, kFirstValueColumn, state.d);
+      put_value(line, kSecondValueColumn, state.dp);
+      break;
+  }
+}
+
+}  // namespace
+
+std::string_view generated_header(CriterionMode mode) {
+  return kGeneratedHeaders[mode_number(mode)];
+}
+
+LineResult process_line(LineBuffer& line, ProcessorState& state,
+                        const RunContext& context, Failure* failure) {
+  CriterionMode directive_mode = CriterionMode::DAndDPrime;
+  switch (classify_line(line, &directive_mode)) {
+    case LineKind::Directive:
+      state.mode = directive_mode;
+      state.orbit_count = 0;
+      break;
+    case LineKind::Header:
+      state.header_seen = true;
+      if (state.orbit_count >= 1) relabel_header(line, state.mode);
+      break;
+    case LineKind::Orbit: {
+      ++state.orbit_count;
+      ++state.child_active;
+      const bool read = state.orbit_count == 1
+                            ? take_reference(line, state, context)
+                            : compare_with_reference(line, state, context);
+      if (!read) {
+        *failure = {FailureKind::ElementUnreadable,
+                    state.two_file ? FailureWhere::TwoFileRun
+                                   : FailureWhere::SingleFileRun};
+        return LineResult::Failed;
+      }
+      if (state.two_file && !accept_child(state, line)) return LineResult::Dropped;
+      if (state.orbit_count != 1) put_values(line, state);
+      break;
+    }
+    case LineKind::Other:
+      break;
+  }
+  write_trimmed(line, context.output);
+  if (!state.two_file && state.orbit_count == 1)
+    write_label_line(state.mode, context.output);
+  if (context.output.failed()) {
+    *failure = {FailureKind::OutputWrite, state.two_file
+                                              ? FailureWhere::TwoFileRun
+                                              : FailureWhere::SingleFileRun};
+    return LineResult::Failed;
+  }
+  return LineResult::Written;
+}
+
+bool run_single_file(RecordReader& input, ProcessorState& state,
+                     const RunContext& context, Failure* failure) {
+  LineBuffer line;
+  while (input.read(line)) {
+    if (process_line(line, state, context, failure) == LineResult::Failed)
+      return false;
+  }
+  return true;
+}

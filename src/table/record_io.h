@@ -1,0 +1,71 @@
+// Records of the orbit tables as raw bytes: the reader's LF, CR LF and Ctrl-Z
+// rules, and a writer that ends every record with CR LF.
+#ifndef DCR_TABLE_RECORD_IO_H_
+#define DCR_TABLE_RECORD_IO_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include "orbit_types.h"
+
+// Reads the records of a file opened in binary mode.
+//   - a record ends at LF; a CR right before the LF is not part of it, a CR
+//     elsewhere is an ordinary byte
+//   - a Ctrl-Z byte (1A) ends the record and the file
+//   - a last record without a line end is still a record; a CR as its last
+//     byte is dropped, and so is a tail holding nothing else
+// However long a record is, only its first 89 bytes are kept.
+class RecordReader {
+ public:
+  explicit RecordReader(std::FILE* file);
+
+  // Fills the line with the next record, padded with blanks.
+  //   returns false at the end of the file, or on a read error, which counts
+  //   as its end
+  [[nodiscard]] bool read(LineBuffer& line);
+
+  // Starts again at the first record.
+  void rewind();
+
+ private:
+  bool refill();
+
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0, end_ = 0;
+  bool ended_ = false;  // end of file, a read error or a Ctrl-Z
+};
+
+// Writes records to a file opened in binary mode, through a buffer of its
+// own. A failed write is remembered; nothing is written after it.
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::FILE* file);
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+  // Writes bytes as one record followed by CR LF.
+  void write_record(const char* bytes, std::size_t length);
+
+  // Hands everything buffered to the file and flushes it.
+  //   returns false when any write so far has failed
+  [[nodiscard]] bool flush();
+
+  // True when a write has failed.
+  bool failed() const { return failed_; }
+
+ private:
+  void drain();
+
+  std::FILE* file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  bool failed_ = false;
+};
+
+// Writes the line without its trailing blanks as one record; a blank line
+// gives an empty record.
+void write_trimmed(const LineBuffer& line, RecordWriter& output);
+
+#endif  // DCR_TABLE_RECORD_IO_H_

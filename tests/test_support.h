@@ -1,0 +1,63 @@
+// Helpers shared by the tests: temporary directories, whole files as bytes,
+// runs of the built program and in-process runs of the line processor.
+#ifndef DCR_TESTS_TEST_SUPPORT_H_
+#define DCR_TESTS_TEST_SUPPORT_H_
+
+#include <map>
+#include <string>
+
+#include "failure.h"
+#include "processor_state.h"
+
+// A fresh directory, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path()/name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Every regular file below dir (names relative to it) with its bytes.
+std::map<std::string, std::string> files_in(const std::string& dir);
+
+// The console bytes and exit status of one run of the built program.
+struct ProgramRun {
+  std::string console;
+  int exit_status = -1;
+};
+
+// Runs the program in `dir` with `console_input` as its standard input.
+// The program is $DCR_PROGRAM when set (for example "wine /x/dcr.exe"),
+// otherwise the one this build made.
+ProgramRun run_program(const std::string& dir, const std::string& console_input);
+
+// The result of annotating a table in-process.
+struct Annotation {
+  std::string output;   // bytes written to the output file
+  std::string console;  // progress lines
+  bool ok = true;       // false when the run failed
+  Failure failure;
+};
+
+// Runs the single-file line processor on `table` with a state reset for the
+// run (the kept fields as `state` has them).
+Annotation annotate(const std::string& table, ProcessorState* state = nullptr);
+
+// The bytes of lines joined with CR LF, each line ended by CR LF.
+std::string crlf_lines(std::initializer_list<std::string> lines);
+
+// Console bytes written by the program.
+extern const char kPromptBytes[];  // 軌道ﾌｧｲﾙ名 or 1:親/子ﾌｧｲﾙが別  ?:説明  :
+
+#endif  // DCR_TESTS_TEST_SUPPORT_H_
