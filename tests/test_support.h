@@ -34,13 +34,23 @@ std::map<std::string, std::string> files_in(const std::string& dir);
 // The console bytes and exit status of one run of the built program.
 struct ProgramRun {
   std::string console;
-  int exit_status = -1;
+  int exit_status = -1;        // -1 when it did not exit normally
+  long peak_memory_kib = 0;    // largest resident set of the program
+};
+
+// Limits the program runs under.
+struct ProgramLimits {
+  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write that would grow a
+  // file beyond it fails (EFBIG) after writing what fits. 0: no limit.
+  long long file_size = 0;
 };
 
 // Runs the program in `dir` with `console_input` as its standard input.
 // The program is $DCR_PROGRAM when set (for example "wine /x/dcr.exe"),
-// otherwise the one this build made.
-ProgramRun run_program(const std::string& dir, const std::string& console_input);
+// otherwise the one this build made. The console goes through a pipe, so
+// the file size limit never cuts it.
+ProgramRun run_program(const std::string& dir, const std::string& console_input,
+                       const ProgramLimits& limits = {});
 
 // The result of annotating a table in-process.
 struct Annotation {
@@ -56,6 +66,14 @@ Annotation annotate(const std::string& table, ProcessorState* state = nullptr);
 
 // The bytes of lines joined with CR LF, each line ended by CR LF.
 std::string crlf_lines(std::initializer_list<std::string> lines);
+
+// The column-header line of the orbit tables.
+extern const char kHeaderLine[];
+
+// A made-up but plausible orbit line, the same for the same n: ID, date, UT,
+// radiant, SD, VG and a, then e, q, ω, Ω and i with their decimal points in
+// columns 51, 57, 65, 71 and 77. 78 bytes, no line end.
+std::string orbit_line(unsigned n);
 
 // Console bytes written by the program.
 extern const char kPromptBytes[];  // 軌道ﾌｧｲﾙ名 or 1:親/子ﾌｧｲﾙが別  ?:説明  :
