@@ -1,21 +1,31 @@
 #include "table/record_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "table/line_format.h"
 
 namespace {
-constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kWriteBufferSize = std::size_t(1) << 16;
 constexpr char kCtrlZ = '\x1a';
 }  // namespace
 
-RecordReader::RecordReader(std::FILE* file)
-    : file_(file), buffer_(new char[kBufferSize]) {}
+RecordReader::RecordReader(std::FILE* file, std::size_t buffer_size)
+    : file_(file),
+      buffer_size_(buffer_size),
+      buffer_(new char[buffer_size]) {}
 
 bool RecordReader::refill() {
   if (ended_) return false;
-  end_ = std::fread(buffer_.get(), 1, kBufferSize, file_);
   begin_ = 0;
+  end_ = std::fread(buffer_.get(), 1, buffer_size_, file_);
+  // A Ctrl-Z ends the file: nothing after it is read. Looking for it once
+  // per piece keeps it out of the search for each line end.
+  const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, end_);
+  if (ctrl_z != nullptr) {
+    end_ = std::size_t(static_cast<const char*>(ctrl_z) - buffer_.get());
+    ended_ = true;
+  }
   if (end_ == 0) ended_ = true;  // end of file and read errors alike
   return end_ != 0;
 }
@@ -24,27 +34,19 @@ bool RecordReader::read(LineBuffer& line) {
   std::size_t length = 0;  // bytes of the record so far
   char last = 0;           // its last byte
   bool line_end = false;
-  for (;;) {
-    if (begin_ == end_ && !refill()) break;
+  while (begin_ != end_ || refill()) {
     const char* from = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const char* lf =
         static_cast<const char*>(std::memchr(from, '\n', available));
-    std::size_t piece = lf != nullptr ? std::size_t(lf - from) : available;
-    const char* ctrl_z =
-        static_cast<const char*>(std::memchr(from, kCtrlZ, piece));
-    if (ctrl_z != nullptr) piece = std::size_t(ctrl_z - from);
+    const std::size_t piece =
+        lf != nullptr ? std::size_t(lf - from) : available;
     if (length < line.size()) {
-      const std::size_t n = std::min(piece, line.size() - length);
-      std::memcpy(line.data() + length, from, n);
+      std::memcpy(line.data() + length, from,
+                  std::min(piece, line.size() - length));
     }
     if (piece > 0) last = from[piece - 1];
     length += piece;
-    if (ctrl_z != nullptr) {
-      ended_ = true;
-      begin_ = end_;
-      break;
-    }
     if (lf != nullptr) {
       begin_ += piece + 1;
       line_end = true;
@@ -67,7 +69,7 @@ void RecordReader::rewind() {
 }
 
 RecordWriter::RecordWriter(std::FILE* file)
-    : file_(file), buffer_(new char[kBufferSize]) {}
+    : file_(file), buffer_(new char[kWriteBufferSize]) {}
 
 void RecordWriter::drain() {
   if (!failed_ && used_ > 0 &&
@@ -78,9 +80,9 @@ void RecordWriter::drain() {
 
 void RecordWriter::write_record(const char* bytes, std::size_t length) {
   if (failed_) return;
-  if (used_ + length + 2 > kBufferSize) {
+  if (used_ + length + 2 > kWriteBufferSize) {
     drain();
-    if (length + 2 > kBufferSize) {
+    if (length + 2 > kWriteBufferSize) {
       // Longer than the buffer: straight to the file.
       if (std::fwrite(bytes, 1, length, file_) != length ||
           std::fwrite("\r\n", 1, 2, file_) != 2)

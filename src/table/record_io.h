@@ -18,7 +18,10 @@
 // However long a record is, only its first 89 bytes are kept.
 class RecordReader {
  public:
-  explicit RecordReader(std::FILE* file);
+  // Reads the file in pieces of buffer_size bytes (small ones only to test
+  // records that straddle two pieces).
+  explicit RecordReader(std::FILE* file,
+                        std::size_t buffer_size = kDefaultBufferSize);
 
   // Fills the line with the next record, padded with blanks.
   //   returns false at the end of the file, or on a read error, which counts
@@ -28,13 +31,17 @@ class RecordReader {
   // Starts again at the first record.
   void rewind();
 
+  static constexpr std::size_t kDefaultBufferSize = std::size_t(1) << 16;
+
  private:
   bool refill();
 
   std::FILE* file_;
+  std::size_t buffer_size_;
   std::unique_ptr<char[]> buffer_;
-  std::size_t begin_ = 0, end_ = 0;
-  bool ended_ = false;  // end of file, a read error or a Ctrl-Z
+  std::size_t begin_ = 0, end_ = 0;  // the unread part of the buffer
+  bool ended_ = false;  // nothing follows the buffer: end of file, a read
+                        // error, or a Ctrl-Z, where the buffer was cut
 };
 
 // Writes records to a file opened in binary mode, through a buffer of its
