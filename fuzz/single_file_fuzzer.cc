@@ -1,7 +1,8 @@
 // The single-file run on an arbitrary table, through run_single_file as the
 // program calls it, against the plain loop over process_line: any byte of
 // difference in the output or on the console, or in how the run ends, is a
-// failure.
+// failure. The run goes once as the program runs it (a small table takes
+// one batch) and once in batches of a few lines on a few threads.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "processor_state.h"
 #include "table/line_processor.h"
 #include "table/record_io.h"
+#include "table/single_file_run.h"
 
 namespace {
 
@@ -75,16 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         }
         return true;
       });
-  const RunResult engine = run(table, run_single_file);
-  fuzz_check(engine.ok == model.ok, "how the run ended");
-  fuzz_check(engine.output == model.output, "output");
-  fuzz_check(engine.console == model.console, "console");
-  if (model.ok) {
-    fuzz_check(same_state(engine.state, model.state), "state after the run");
-  } else {
-    fuzz_check(engine.failure.kind == model.failure.kind &&
-                   engine.failure.where == model.failure.where,
-               "failure");
+  const int batch_lines = 1 + int(size % 5);
+  const int workers = 1 + int(size / 5 % 3);
+  for (const SingleFileOptions options :
+       {SingleFileOptions(), SingleFileOptions{batch_lines, workers}}) {
+    const RunResult engine =
+        run(table, [&options](RecordReader& input, ProcessorState& state,
+                              const RunContext& context, Failure* failure) {
+          return run_single_file(input, state, context, failure, options);
+        });
+    fuzz_check(engine.ok == model.ok, "how the run ended");
+    fuzz_check(engine.output == model.output, "output");
+    fuzz_check(engine.console == model.console, "console");
+    if (model.ok) {
+      fuzz_check(same_state(engine.state, model.state), "state after the run");
+    } else {
+      fuzz_check(engine.failure.kind == model.failure.kind &&
+                     engine.failure.where == model.failure.where,
+                 "failure");
+    }
   }
   return 0;
 }

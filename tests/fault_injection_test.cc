@@ -217,13 +217,24 @@ TEST(FaultInjection, ConsoleEndAfterARunKeepsItsOutput) {
 
 TEST(FaultInjection, UnreadableElementInTheMiddleOfALargeTable) {
   // 100,000 good lines, the bad one, 100,000 more; the bad line is a
-  // comparison line, or the reference right after a directive.
+  // comparison line, or the reference right after a directive, or the
+  // first orbit line of the table, whose generated header still goes out.
   const std::string before = orbit_table(100000);
   const std::string after = orbit_table(100000, 100001);
   const std::string bad = unreadable(orbit_line(100000)) + "\r\n";
-  const struct { const char* name; std::string table; } cases[] = {
-      {"comparison", before + bad + after},
-      {"reference", before + "ZEMLO=D\r\n" + bad + after},
+  std::string notes;
+  for (int k = 0; k < 5000; ++k) notes += "  night " + std::to_string(k) + "\r\n";
+  const std::string header_of_d =  // mode D, 77 bytes
+      std::string(43, ' ') + "   D    e     q     \x83\xd6    \x83\xb6     i\r\n";
+  const struct {
+    const char* name;
+    std::string table;
+    std::string last_records;  // written between what precedes the bad
+                               // line and the report
+  } cases[] = {
+      {"comparison", before + bad + after, ""},
+      {"reference", before + "ZEMLO=D\r\n" + bad + after, ""},
+      {"first reference", "ZEMLO=D\r\n" + notes + bad + after, header_of_d},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +247,8 @@ TEST(FaultInjection, UnreadableElementInTheMiddleOfALargeTable) {
     EXPECT_EQ(expected.console + report(FailureKind::ElementUnreadable,
                                         FailureWhere::SingleFileRun),
               run.console);
-    EXPECT_TRUE(read_file(dir.file("t.DCR")) == expected.output);
+    EXPECT_TRUE(read_file(dir.file("t.DCR")) ==
+                expected.output + c.last_records);
     EXPECT_TRUE(read_file(dir.file("t.txt")) == c.table);
   }
 }

@@ -15,6 +15,7 @@
 
 #include "table/line_processor.h"
 #include "table/record_io.h"
+#include "table/single_file_run.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include "processor_state.h"
 #include "table/line_processor.h"
 #include "table/record_io.h"
+#include "table/single_file_run.h"
 #include "table/two_file_run.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +50,44 @@ bool squeeze_blanks(std::string_view field, char* out, std::size_t size,
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                   1e5, 1e6, 1e7, 1e8};
+
+// The usual field: a sign, digits and one point, nothing else.
+//   returns false when the field holds anything else, or more than nine
+//   digits; the general reader decides then
+// Notes:
+//   1) The digits form an integer m, exact in double, and the value is
+//      m / 10^k with k <= 8. The double quotient is off by at most 2^-53 of
+//      itself. A point halfway between two floats is P / 2^j with P below
+//      2^25; unless the quotient is one exactly (and then the division is
+//      exact), it lies at least 1 / (10^k * 2^j), more than 2^-53 of itself,
+//      away from one. So rounding the quotient to float rounds as strtof.
+bool read_plain_decimal(std::string_view field, float* value) {
+  std::uint32_t m = 0;
+  int digits = 0, fraction_digits = 0;
+  bool point = false, negative = false, started = false;
+  for (const char c : field) {
+    if (c == ' ') continue;
+    if (is_digit(c) && digits < 9) {
+      m = m * 10 + std::uint32_t(c - '0');
+      ++digits;
+      if (point) ++fraction_digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (is_sign(c) && !started) {
+      negative = c == '-';
+    } else {
+      return false;
+    }
+    started = true;
+  }
+  if (digits == 0) return false;
+  const float v = float(double(m) / kPowersOfTen[fraction_digits]);
+  *value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 LineKind classify_line(const LineBuffer& line, CriterionMode* mode) {
@@ -90,6 +129,7 @@ bool read_integer_field(std::string_view field, int* value) {
 }
 
 bool read_real_field(std::string_view field, float* value) {
+  if (read_plain_decimal(field, value)) return true;
   // The field rewritten for the converter: mantissa, then "e" and the
   // exponent. A 6-column field never needs more than 8 bytes.
   char text[24];
@@ -179,15 +219,13 @@ bool read_elements(const LineBuffer& line, float rad, OrbitElements* elements) {
 int day_number(int year, int month, int day) {
   constexpr float k04 = 0.4f, k23 = 2.3f, k075 = 0.75f, k1e6 = 1E-6f;
   const int base = 365 * year + day + 31 * (month - 1);
+  // Converting to int truncates toward zero, as trunc does.
   if (month <= 2) {
     return base + (year - 1) / 4 -
-           int(std::trunc(double(k075) * double((year - 1) / 100 + 1) +
-                          double(k1e6)));
+           int(double(k075) * double((year - 1) / 100 + 1) + double(k1e6));
   }
-  return base - int(std::trunc(double(k04) * double(month) + double(k23) +
-                               double(k1e6))) +
-         year / 4 -
-         int(std::trunc(double(k075) * double(year / 100 + 1) + double(k1e6)));
+  return base - int(double(k04) * double(month) + double(k23) + double(k1e6)) +
+         year / 4 - int(double(k075) * double(year / 100 + 1) + double(k1e6));
 }
 
 void put_value(LineBuffer& line, int first_column, float value) {

@@ -42,7 +42,8 @@ void put_label(LineBuffer& line, int column, std::string_view label) {
   std::memcpy(column_ptr(line, column), label.data(), label.size());
 }
 
-// Header relabelled below a reference: the columns that take a label.
+}  // namespace
+
 void relabel_header(LineBuffer& line, CriterionMode mode) {
   switch (mode) {
     case CriterionMode::DAndDPrime:
@@ -66,9 +67,6 @@ void relabel_header(LineBuffer& line, CriterionMode mode) {
   }
 }
 
-// The 48-byte line that follows a line written while the reference is the
-// last orbit seen. Modes 1 and 2 label the VG column, where their one value
-// goes.
 void write_label_line(CriterionMode mode, RecordWriter& output) {
   LineBuffer line = blank_line();
   switch (mode) {
@@ -94,20 +92,91 @@ void write_label_line(CriterionMode mode, RecordWriter& output) {
   output.write_record(line.data(), kLabelLineLength);
 }
 
-void write_progress(const ProcessorState& state, std::FILE* console) {
+bool progress_due(std::int32_t reference_count) {
+  return reference_count % kProgressEvery == 0;
+}
+
+void write_progress(const char* reference_id, std::int32_t reference_count,
+                    std::FILE* console) {
   // The count right-aligned in three columns; "***" from 1000 on.
   char count[3] = {'*', '*', '*'};
-  if (state.reference_count <= 999) {
-    for (int k = 2, n = state.reference_count; k >= 0; --k, n /= 10)
+  if (reference_count <= 999) {
+    for (int k = 2, n = reference_count; k >= 0; --k, n /= 10)
       count[k] = k < 2 && n == 0 ? ' ' : char('0' + n % 10);
   }
   std::fwrite(kProgressStart.data(), 1, kProgressStart.size(), console);
-  std::fwrite(state.reference_id.data(), 1, state.reference_id.size(),
-              console);
+  std::fwrite(reference_id, 1, kIdWidth, console);
   std::fwrite(kProgressCount.data(), 1, kProgressCount.size(), console);
   std::fwrite(count, 1, 3, console);
   std::fwrite("\r\n", 1, 2, console);
 }
+
+LineDate read_line_date(const LineBuffer& line) {
+  LineDate date;
+  int day = 0;
+  date.read = read_month_day(line, &date.month, &day);
+  if (date.read == DateRead::Both) date.day_number = day_number(0, date.month, day);
+  return date;
+}
+
+void take_reference_date(const LineDate& date, ProcessorState& state) {
+  if (date.read != DateRead::Neither) state.reference_month = date.month;
+  if (date.read == DateRead::Both) state.reference_day = date.day_number;
+  state.line_day = state.reference_day;
+}
+
+void take_comparison_date(const LineDate& date, ProcessorState& state) {
+  if (date.read != DateRead::Neither) state.current_month = date.month;
+  state.line_day = date.read == DateRead::Both ? date.day_number : 0;
+  // Year wrap between a January and a December date. It is 366, not 365:
+  // the matched lists observers already hold were made with it.
+  if (state.reference_month == 1 && state.current_month == 12)
+    state.line_day -= 366;
+  else if (state.reference_month == 12 && state.current_month == 1)
+    state.line_day += 366;
+}
+
+void compute_values(CriterionMode mode, const OrbitElements& reference,
+                    const OrbitElements& current, const AngleConstants& angles,
+                    float* d, float* dp) {
+  switch (mode) {
+    case CriterionMode::DAndDPrime:
+      *d = criterion_d(reference, current, angles);
+      *dp = criterion_d_prime(reference, current, 1, angles);
+      break;
+    case CriterionMode::DOnly:
+      *d = criterion_d(reference, current, angles);
+      break;
+    case CriterionMode::DPrimeOnly:
+      *dp = criterion_d_prime(reference, current, 1, angles);
+      break;
+    case CriterionMode::DAndDPrime10:
+      *d = criterion_d(reference, current, angles);
+      *dp = criterion_d_prime(reference, current, 10, angles);
+      break;
+    case CriterionMode::DAndS:
+      *d = criterion_d(reference, current, angles);
+      *dp = criterion_s(reference, current, angles);
+      break;
+  }
+}
+
+void put_values(LineBuffer& line, CriterionMode mode, float d, float dp) {
+  switch (mode) {
+    case CriterionMode::DOnly:
+      put_value(line, kFirstValueColumn, d);
+      break;
+    case CriterionMode::DPrimeOnly:
+      put_value(line, kFirstValueColumn, dp);
+      break;
+    default:
+      put_value(line, kFirstValueColumn, d);
+      put_value(line, kSecondValueColumn, dp);
+      break;
+  }
+}
+
+namespace {
 
 // Takes the orbit line as the reference of its section.
 bool take_reference(LineBuffer& line, ProcessorState& state,
@@ -117,19 +186,16 @@ bool take_reference(LineBuffer& line, ProcessorState& state,
     const std::string_view header = generated_header(state.mode);
     context.output.write_record(header.data(), header.size());
   }
-  int month = 0, day = 0;
-  const DateRead date = read_month_day(line, &month, &day);
-  if (date != DateRead::Neither) state.reference_month = month;
-  if (date == DateRead::Both) state.reference_day = day_number(0, month, day);
-  state.line_day = state.reference_day;
+  take_reference_date(read_line_date(line), state);
   if (!read_elements(line, context.angles.rad, &state.reference)) return false;
   state.d = 0;
   state.dp = 0;
   std::memcpy(state.reference_id.data(), column_ptr(line, kIdColumn),
               kIdWidth);
   ++state.reference_count;
-  if (state.reference_count % kProgressEvery == 0)
-    write_progress(state, context.console);
+  if (progress_due(state.reference_count))
+    write_progress(state.reference_id.data(), state.reference_count,
+                   context.console);
   if (state.two_file) {
     context.output.write_record("", 0);
     context.output.write_record("", 0);
@@ -140,54 +206,11 @@ bool take_reference(LineBuffer& line, ProcessorState& state,
 // Compares the orbit line with the reference.
 bool compare_with_reference(LineBuffer& line, ProcessorState& state,
                             const RunContext& context) {
-  int month = 0, day = 0;
-  const DateRead date = read_month_day(line, &month, &day);
-  if (date != DateRead::Neither) state.current_month = month;
-  state.line_day = date == DateRead::Both ? day_number(0, month, day) : 0;
-  // Year wrap between a January and a December date. It is 366, not 365:
-  // the matched lists observers already hold were made with it.
-  if (state.reference_month == 1 && state.current_month == 12)
-    state.line_day -= 366;
-  else if (state.reference_month == 12 && state.current_month == 1)
-    state.line_day += 366;
+  take_comparison_date(read_line_date(line), state);
   if (!read_elements(line, context.angles.rad, &state.current)) return false;
-  const AngleConstants& angles = context.angles;
-  switch (state.mode) {
-    case CriterionMode::DAndDPrime:
-      state.d = criterion_d(state.reference, state.current, angles);
-      state.dp = criterion_d_prime(state.reference, state.current, 1, angles);
-      break;
-    case CriterionMode::DOnly:
-      state.d = criterion_d(state.reference, state.current, angles);
-      break;
-    case CriterionMode::DPrimeOnly:
-      state.dp = criterion_d_prime(state.reference, state.current, 1, angles);
-      break;
-    case CriterionMode::DAndDPrime10:
-      state.d = criterion_d(state.reference, state.current, angles);
-      state.dp = criterion_d_prime(state.reference, state.current, 10, angles);
-      break;
-    case CriterionMode::DAndS:
-      state.d = criterion_d(state.reference, state.current, angles);
-      state.dp = criterion_s(state.reference, state.current, angles);
-      break;
-  }
+  compute_values(state.mode, state.reference, state.current, context.angles,
+                 &state.d, &state.dp);
   return true;
-}
-
-void put_values(LineBuffer& line, const ProcessorState& state) {
-  switch (state.mode) {
-    case CriterionMode::DOnly:
-      put_value(line, kFirstValueColumn, state.d);
-      break;
-    case CriterionMode::DPrimeOnly:
-      put_value(line, kFirstValueColumn, state.dp);
-      break;
-    default:
-      put_value(line, kFirstValueColumn, state.d);
-      put_value(line, kSecondValueColumn, state.dp);
-      break;
-  }
 }
 
 }  // namespace
@@ -221,7 +244,7 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
         return LineResult::Failed;
       }
       if (state.two_file && !accept_child(state, line)) return LineResult::Dropped;
-      if (state.orbit_count != 1) put_values(line, state);
+      if (state.orbit_count != 1) put_values(line, state.mode, state.d, state.dp);
       break;
     }
     case LineKind::Other:
@@ -237,14 +260,4 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
     return LineResult::Failed;
   }
   return LineResult::Written;
-}
-
-bool run_single_file(RecordReader& input, ProcessorState& state,
-                     const RunContext& context, Failure* failure) {
-  LineBuffer line;
-  while (input.read(line)) {
-    if (process_line(line, state, context, failure) == LineResult::Failed)
-      return false;
-  }
-  return true;
 }

@@ -7,11 +7,14 @@
 #ifndef DCR_TABLE_LINE_PROCESSOR_H_
 #define DCR_TABLE_LINE_PROCESSOR_H_
 
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
+#include "table/line_format.h"
 #include "table/record_io.h"
 
 // What a run writes to and computes with.
@@ -35,15 +38,53 @@ enum class LineResult {
                                       const RunContext& context,
                                       Failure* failure);
 
-// Annotates every record of the input. The state must have been reset for a
-// single-file run.
-//   returns false with *failure set when the run must end the program
-[[nodiscard]] bool run_single_file(RecordReader& input, ProcessorState& state,
-                                   const RunContext& context,
-                                   Failure* failure);
+// The steps of process_line, for the single-file run, which takes them in
+// batches (table/single_file_run.h).
 
 // The record written in place of a header above the first reference, for the
 // given mode (77 bytes).
 std::string_view generated_header(CriterionMode mode);
+
+// Writes the labels of the mode into a header line below a reference.
+void relabel_header(LineBuffer& line, CriterionMode mode);
+
+// Writes the 48-byte record that follows each line written while the
+// reference is the last orbit seen. Modes 1 and 2 label the VG column, where
+// their one value goes.
+void write_label_line(CriterionMode mode, RecordWriter& output);
+
+// True when the reference count calls for a progress line (every 50th).
+bool progress_due(std::int32_t reference_count);
+
+// Writes the progress line: "親ﾌｧｲﾙ進捗 CID1=", the 6 bytes of the reference
+// ID, " NOYA=" and the count right-aligned in 3 columns ("***" from 1000).
+void write_progress(const char* reference_id, std::int32_t reference_count,
+                    std::FILE* console);
+
+// The date of an orbit line, as read_month_day delivered it.
+struct LineDate {
+  DateRead read = DateRead::Neither;
+  int month = 0;       // when read is not Neither
+  int day_number = 0;  // when read is Both
+};
+LineDate read_line_date(const LineBuffer& line);
+
+// Takes the date of a reference line into reference_month, reference_day
+// and line_day; unreadable fields keep the values of an earlier reference.
+void take_reference_date(const LineDate& date, ProcessorState& state);
+
+// Takes the date of a comparison line into current_month and line_day (0
+// when unreadable), with the year wrap against the reference month.
+void take_comparison_date(const LineDate& date, ProcessorState& state);
+
+// Computes the criterion values of the mode; the value a mode does not
+// compute is left alone.
+void compute_values(CriterionMode mode, const OrbitElements& reference,
+                    const OrbitElements& current, const AngleConstants& angles,
+                    float* d, float* dp);
+
+// Writes the values of a comparison line into columns 40-43 and, when the
+// mode has a second value, 45-48.
+void put_values(LineBuffer& line, CriterionMode mode, float d, float dp);
 
 #endif  // DCR_TABLE_LINE_PROCESSOR_H_

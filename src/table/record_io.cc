@@ -31,6 +31,27 @@ bool RecordReader::refill() {
 }
 
 bool RecordReader::read(LineBuffer& line) {
+  // The usual record lies whole in the buffer with a line's worth of bytes
+  // after its start: copying a fixed 89 bytes and blanking what follows the
+  // record is much faster than copying a length known only at run time.
+  const char* from = buffer_.get() + begin_;
+  const std::size_t available = end_ - begin_;
+  if (available >= line.size()) {
+    const char* lf =
+        static_cast<const char*>(std::memchr(from, '\n', available));
+    if (lf != nullptr) {
+      std::size_t length = std::size_t(lf - from);
+      begin_ += length + 1;
+      if (length > 0 && lf[-1] == '\r') --length;
+      std::memcpy(line.data(), from, kLineLength);
+      for (std::size_t k = length; k < line.size(); ++k) line[k] = ' ';
+      return true;
+    }
+  }
+  return read_piecewise(line);
+}
+
+bool RecordReader::read_piecewise(LineBuffer& line) {
   std::size_t length = 0;  // bytes of the record so far
   char last = 0;           // its last byte
   bool line_end = false;

@@ -35,6 +35,7 @@ class RecordReader {
 
  private:
   bool refill();
+  bool read_piecewise(LineBuffer& line);
 
   std::FILE* file_;
   std::size_t buffer_size_;
