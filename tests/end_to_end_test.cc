@@ -1,6 +1,10 @@
 // Runs of the built program: console bytes in, console bytes, exit status
 // and every file left behind out.
+#include <map>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,182 @@ TEST(EndToEnd, WorkedExampleOfTheExplanationPages) {
   ASSERT_EQ(2u, files.size());
   EXPECT_EQ(kExampleInput, files.at("eta.txt"));
   EXPECT_EQ(kExampleOutput, files.at("eta.DCR"));
+}
+
+using namespace report_text;
+
+std::string prompts(int n) {
+  std::string bytes;
+  for (int k = 0; k < n; ++k) bytes += kPromptBytes;
+  return bytes;
+}
+
+TEST(EndToEnd, ExplanationPages) {
+  TempDir dir;
+  const ProgramRun run = run_program(dir.path(), "?\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(kPromptBytes +
+                read_file(DCR_SOURCE_DIR "/tests/data/explanation_pages.txt") +
+                kPromptBytes,
+            run.console);
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+// Five sections, one per directive: each reference gets its label line, each
+// comparison its values; the table has no header, so one is generated above
+// the first reference, in the mode of its section.
+TEST(EndToEnd, EveryDirectiveMode) {
+  TempDir dir;
+  const std::string reference =
+      "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5";
+  const std::string compared =
+      "QZNP05 19890502 185906 221.5 -30.1  .1 33.4 4.57 0.899 0.458  98.8 222.5  14.5";
+  std::string input = "sections\r\n";
+  for (const char* directive :
+       {"ZEMLO=D", "ZEMLO=D'", "ZEMLO", "ZEMLO=D'10", "ZEMLO=S   trailing"})
+    input += std::string(directive) + "\r\n" + reference + "\r\n" + compared + "\r\n";
+  write_file(dir.file("modes"), input);
+  const ProgramRun run = run_program(dir.path(), "modes\r\n\r\n");
+  EXPECT_EQ(prompts(2), run.console);
+  EXPECT_EQ(0, run.exit_status);
+  const std::string expected = crlf_lines({
+      "sections",
+      "ZEMLO=D",
+      "                                              D    e     q     \x83\xd6    \x83\xb6     i",
+      reference,
+      "                                         D      ",
+      "QZNP05 19890502 185906 221.5 -30.1  .1 2.73 4.57 0.899 0.458  98.8 222.5  14.5",
+      "ZEMLO=D'",
+      reference,
+      "                                         D'     ",
+      "QZNP05 19890502 185906 221.5 -30.1  .1 1.00 4.57 0.899 0.458  98.8 222.5  14.5",
+      "ZEMLO",
+      reference,
+      "                                         D    D'",
+      "QZNP05 19890502 185906 221.5 -30.1  .1 2.73 1.00 0.899 0.458  98.8 222.5  14.5",
+      "ZEMLO=D'10",
+      reference,
+      "                                         D  D'10",
+      "QZNP05 19890502 185906 221.5 -30.1  .1 2.73 3.14 0.899 0.458  98.8 222.5  14.5",
+      "ZEMLO=S   trailing",
+      reference,
+      "                                         D    S ",
+      "QZNP05 19890502 185906 221.5 -30.1  .1 2.73 1.87 0.899 0.458  98.8 222.5  14.5",
+  });
+  EXPECT_EQ(expected, read_file(dir.file("modes.DCR")));
+}
+
+TEST(EndToEnd, GeneratedHeaderAndLabelLinesAfterABlankLine) {
+  TempDir dir;
+  write_file(dir.file("t.txt"), crlf_lines({
+      "Eta Aquariids   ",
+      "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5   ",
+      "",
+      "QZNP06 19890504 183518 336.4  -1.2  .1 66.1 1.22 0.958 0.590  98.7  44.4 163.1",
+  }));
+  const ProgramRun run = run_program(dir.path(), "t.txt\n\n");
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ(crlf_lines({
+                "Eta Aquariids",
+                "                                         D    D'   e     q     \x83\xd6    \x83\xb6     i",
+                "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
+                "                                         D    D'",
+                "",
+                "                                         D    D'",
+                "QZNP06 19890504 183518 336.4  -1.2  .1 0.05 0.03 0.958 0.590  98.7  44.4 163.1",
+            }),
+            read_file(dir.file("t.DCR")));
+}
+
+TEST(EndToEnd, SameFileTwiceReplacesTheOutput) {
+  TempDir dir;
+  write_file(dir.file("eta.txt"), kExampleInput);
+  write_file(dir.file("eta.DCR"), std::string(100000, 'x'));
+  const ProgramRun run = run_program(dir.path(), "eta.txt\r\neta.txt\r\n\r\n");
+  EXPECT_EQ(prompts(3), run.console);
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ(kExampleOutput, read_file(dir.file("eta.DCR")));
+}
+
+TEST(EndToEnd, LongNames) {
+  TempDir dir;
+  // 16 bytes without "." give a 20-byte output name.
+  write_file(dir.file("0123456789abcdef"), kExampleInput);
+  ProgramRun run = run_program(dir.path(), "0123456789abcdef\r\n\r\n");
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ(kExampleOutput, read_file(dir.file("0123456789abcdef.DCR")));
+  // An answer longer than 20 bytes names the file by its first 20.
+  write_file(dir.file("abcdefghij.txt"), kExampleInput);
+  run = run_program(dir.path(), "abcdefghij.txt      ignored\r\n\r\n");
+  EXPECT_EQ(0, run.exit_status);
+  EXPECT_EQ(kExampleOutput, read_file(dir.file("abcdefghij.DCR")));
+}
+
+// Failures end the program with the report and status 1, and leave every
+// file as it was (or as far as the run got).
+TEST(EndToEnd, FailuresEndWithTheReport) {
+  const std::string bad_element =
+      "QZNP07 19890504 184614 337.3  -1.3  .2 66.2 1.23 0.978 0.5x5  97.5  44.4 163.9";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> files;  // before the run
+    std::string console_input;
+    std::string report;
+    std::map<std::string, std::string> files_after;  // the ones that change
+  } cases[] = {
+      {"missing file", {}, "nothing.txt\r\n", error_report(kInputOpen, kAtOpenInput), {}},
+      {"17-byte name", {{"0123456789abcdefg", kExampleInput}},
+       "0123456789abcdefg\r\n", error_report(kNameTooLong, kAtOutputName), {}},
+      {"unreadable element",
+       {{"eta.txt", crlf_lines({kHeader,
+            "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
+            bad_element})}},
+       "eta.txt\r\n", error_report(kElementUnreadable, kAtRun),
+       {{"eta.DCR", crlf_lines({kHeader,
+            "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
+            "                                         D    D'"})}}},
+      {"end of console input", {}, "", error_report(kConsoleEnd, kAtPrompt), {}},
+      {"end at a pause", {}, "?\r\n\r\n", error_report(kConsoleEnd, kAtPause), {}},
+      {"output is the input", {{"x.DCR", kExampleInput}}, "x.DCR\r\n",
+       error_report(kOutputIsInput, kAtOutputName), {}},
+      {"output is the input, longer", {{"x.DCRold", kExampleInput}},
+       "x.DCRold\r\n", error_report(kOutputIsInput, kAtOutputName), {}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) write_file(dir.file(name), bytes);
+    const ProgramRun run = run_program(dir.path(), c.console_input);
+    EXPECT_EQ(1, run.exit_status) << c.name;
+    ASSERT_GE(run.console.size(), c.report.size()) << c.name;
+    EXPECT_EQ(c.report, run.console.substr(run.console.size() - c.report.size()))
+        << c.name;
+    auto expected = c.files;
+    for (const auto& [name, bytes] : c.files_after) expected[name] = bytes;
+    EXPECT_EQ(expected, files_in(dir.path())) << c.name;
+  }
+}
+
+TEST(EndToEnd, OutputThatIsTheInputUnderAnotherName) {
+  // A hard link: a.DCR and a.txt are one file; deleting or truncating the
+  // output would lose the table.
+  TempDir dir;
+  write_file(dir.file("a.txt"), kExampleInput);
+  ASSERT_EQ(0, link(dir.file("a.txt").c_str(), dir.file("a.DCR").c_str()));
+  const ProgramRun run = run_program(dir.path(), "a.txt\r\n");
+  EXPECT_EQ(1, run.exit_status);
+  EXPECT_EQ(kPromptBytes + error_report(kOutputIsInput, kAtOutputName),
+            run.console);
+  EXPECT_EQ(kExampleInput, read_file(dir.file("a.txt")));
+  EXPECT_EQ(kExampleInput, read_file(dir.file("a.DCR")));
+}
+
+TEST(EndToEnd, DirectoryIsNoTable) {
+  TempDir dir;
+  ASSERT_EQ(0, mkdir(dir.file("tables").c_str(), 0755));
+  const ProgramRun run = run_program(dir.path(), "tables\r\n");
+  EXPECT_EQ(1, run.exit_status);
+  EXPECT_EQ(kPromptBytes + error_report(kInputOpen, kAtOpenInput), run.console);
+  EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
 }  // namespace

@@ -78,4 +78,21 @@ std::string orbit_line(unsigned n);
 // Console bytes written by the program.
 extern const char kPromptBytes[];  // 軌道ﾌｧｲﾙ名 or 1:親/子ﾌｧｲﾙが別  ?:説明  :
 
+// Lines of the error report: the kind of failure, and where it happened.
+namespace report_text {
+extern const std::string kInputOpen;
+extern const std::string kNameTooLong;
+extern const std::string kOutputIsInput;
+extern const std::string kElementUnreadable;
+extern const std::string kConsoleEnd;
+extern const std::string kAtPrompt;
+extern const std::string kAtPause;
+extern const std::string kAtOpenInput;
+extern const std::string kAtOutputName;
+extern const std::string kAtRun;
+}  // namespace report_text
+
+// The two-line error report.
+std::string error_report(const std::string& kind, const std::string& where);
+
 #endif  // DCR_TESTS_TEST_SUPPORT_H_
