@@ -12,18 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/explanation.h"
-#include "dialogue/failure_report.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The console after the prompt when the program ends with a failure.
-std::string report(FailureKind kind, FailureWhere where) {
-  return std::string(failure_kind_text(kind)) + "\r\n" +
-         std::string(failure_where_text(where)) + "\r\n";
-}
+using namespace report_text;
 
 // A table of `count` orbit lines in sections of `section` lines, each opened
 // by a directive (the five modes in turn) and a header line, with a text line
@@ -79,13 +73,13 @@ TEST(FaultInjection, FailedWriteKeepsWhatFitsAndReports) {
     const char* name;
     std::string answer;
     long long limit;
-    FailureWhere where;
+    const std::string& where;
   } cases[] = {
       // The limit strikes while lines are written.
-      {"t.DCR", "t.txt\r\n\r\n", 300000, FailureWhere::SingleFileRun},
+      {"t.DCR", "t.txt\r\n\r\n", 300000, kAtRun},
       // Everything is buffered; the write at the close fails.
-      {"s.DCR", "s.txt\r\n\r\n", 1000, FailureWhere::SingleFileClose},
-      {"KIDO-DCR.out", "1\r\n\r\n", 70000, FailureWhere::TwoFileRun},
+      {"s.DCR", "s.txt\r\n\r\n", 1000, kAtClose},
+      {"KIDO-DCR.out", "1\r\n\r\n", 70000, kAtTwoFileRun},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,8 +97,7 @@ TEST(FaultInjection, FailedWriteKeepsWhatFitsAndReports) {
 
     const ProgramRun run = run_program(limited.path(), c.answer, {c.limit});
     EXPECT_EQ(1, run.exit_status);
-    EXPECT_EQ(kPromptBytes + report(FailureKind::OutputWrite, c.where),
-              run.console);
+    EXPECT_EQ(kPromptBytes + error_report(kOutputWrite, c.where), run.console);
     auto files = files_in(limited.path());
     EXPECT_TRUE(complete.substr(0, std::size_t(c.limit)) == files[c.name]);
     files.erase(c.name);
@@ -122,17 +115,16 @@ TEST(FaultInjection, OutputThatCannotBeReplaced) {
     const char* input;       // the table, under this name
     const char* directory;   // a directory made beforehand
     const char* answer;
-    FailureKind kind;
-    FailureWhere where;
+    std::string report;
   } cases[] = {
       // A directory holds the output's name: it is not deleted.
-      {"orbits.txt", "orbits.DCR", "orbits.txt\r\n", FailureKind::OutputDelete,
-       FailureWhere::SingleFileDeleteOutput},
-      {"KIDO-OYA.out", "KIDO-DCR.out", "1\r\n", FailureKind::OutputDelete,
-       FailureWhere::TwoFileDeleteOutput},
+      {"orbits.txt", "orbits.DCR", "orbits.txt\r\n",
+       error_report(kOutputDelete, kAtDeleteOutput)},
+      {"KIDO-OYA.out", "KIDO-DCR.out", "1\r\n",
+       error_report(kOutputDelete, kAtTwoFileDeleteOutput)},
       // d.x/y/orbits gives d.DCR/orbits, in a directory that does not exist.
-      {"d.x/y/orbits", "d.x/y", "d.x/y/orbits\r\n", FailureKind::OutputCreate,
-       FailureWhere::SingleFileCreateOutput},
+      {"d.x/y/orbits", "d.x/y", "d.x/y/orbits\r\n",
+       error_report(kOutputCreate, kAtCreateOutput)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -144,7 +136,7 @@ TEST(FaultInjection, OutputThatCannotBeReplaced) {
     const auto before = files_in(dir.path());
     const ProgramRun run = run_program(dir.path(), c.answer);
     EXPECT_EQ(1, run.exit_status);
-    EXPECT_EQ(kPromptBytes + report(c.kind, c.where), run.console);
+    EXPECT_EQ(kPromptBytes + c.report, run.console);
     EXPECT_EQ(before, files_in(dir.path()));
   }
 }
@@ -171,22 +163,18 @@ TEST(FaultInjection, EndOfConsoleInput) {
   const struct {
     const char* console_input;
     std::string console;
-    FailureWhere where;
+    const std::string& where;
   } cases[] = {
-      {"", prompt, FailureWhere::Prompt},
-      {"?\r\n", prompt + pages_until_pause(1), FailureWhere::ExplanationPause},
-      {"?\r\n\r\n", prompt + pages_until_pause(2),
-       FailureWhere::ExplanationPause},
-      {"?\n\n\n", prompt + pages_until_pause(3),
-       FailureWhere::ExplanationPause},
-      {"?\r\n\r\n\r\n\r\n", prompt + pages_until_pause(4) + prompt,
-       FailureWhere::Prompt},
+      {"", prompt, kAtPrompt},
+      {"?\r\n", prompt + pages_until_pause(1), kAtPause},
+      {"?\r\n\r\n", prompt + pages_until_pause(2), kAtPause},
+      {"?\n\n\n", prompt + pages_until_pause(3), kAtPause},
+      {"?\r\n\r\n\r\n\r\n", prompt + pages_until_pause(4) + prompt, kAtPrompt},
       // A Ctrl-Z anywhere in the line ends the console, even inside a name
       // that would open a table.
-      {"t.txt\x1a\r\n", prompt, FailureWhere::Prompt},
-      {"t\x1a.txt\r\nt.txt\r\n", prompt, FailureWhere::Prompt},
-      {"?\r\n\r\n x\x1a\r\n", prompt + pages_until_pause(2),
-       FailureWhere::ExplanationPause},
+      {"t.txt\x1a\r\n", prompt, kAtPrompt},
+      {"t\x1a.txt\r\nt.txt\r\n", prompt, kAtPrompt},
+      {"?\r\n\r\n x\x1a\r\n", prompt + pages_until_pause(2), kAtPause},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.console_input)));
@@ -194,8 +182,7 @@ TEST(FaultInjection, EndOfConsoleInput) {
     write_file(dir.file("t.txt"), table);
     const ProgramRun run = run_program(dir.path(), c.console_input);
     EXPECT_EQ(1, run.exit_status);
-    EXPECT_EQ(c.console + report(FailureKind::ConsoleEnd, c.where),
-              run.console);
+    EXPECT_EQ(c.console + error_report(kConsoleEnd, c.where), run.console);
     const auto files = files_in(dir.path());
     EXPECT_EQ(1u, files.size());
     EXPECT_EQ(table, files.at("t.txt"));
@@ -209,7 +196,7 @@ TEST(FaultInjection, ConsoleEndAfterARunKeepsItsOutput) {
   const ProgramRun run = run_program(dir.path(), "t.txt\r\n\x1a");
   EXPECT_EQ(1, run.exit_status);
   EXPECT_EQ(kPromptBytes + std::string(kPromptBytes) +
-                report(FailureKind::ConsoleEnd, FailureWhere::Prompt),
+                error_report(kConsoleEnd, kAtPrompt),
             run.console);
   EXPECT_EQ(annotated_by_program(table).output, read_file(dir.file("t.DCR")));
   EXPECT_EQ(table, read_file(dir.file("t.txt")));
@@ -244,8 +231,7 @@ TEST(FaultInjection, UnreadableElementInTheMiddleOfALargeTable) {
     write_file(dir.file("t.txt"), c.table);
     const ProgramRun run = run_program(dir.path(), "t.txt\r\n\r\n");
     EXPECT_EQ(1, run.exit_status);
-    EXPECT_EQ(expected.console + report(FailureKind::ElementUnreadable,
-                                        FailureWhere::SingleFileRun),
+    EXPECT_EQ(expected.console + error_report(kElementUnreadable, kAtRun),
               run.console);
     EXPECT_TRUE(read_file(dir.file("t.DCR")) ==
                 expected.output + c.last_records);
@@ -278,7 +264,7 @@ TEST(FaultInjection, UnreadableElementInTheOrbitList) {
   EXPECT_EQ(1, run.exit_status);
   EXPECT_EQ(expected_run.console.substr(
                 0, expected_run.console.size() - prompt.size()) +
-                report(FailureKind::ElementUnreadable, FailureWhere::TwoFileRun),
+                error_report(kElementUnreadable, kAtTwoFileRun),
             run.console);
   EXPECT_EQ(expected, read_file(dir.file("KIDO-DCR.out")));
   EXPECT_EQ(parents, read_file(dir.file("KIDO-OYA.out")));

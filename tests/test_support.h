@@ -90,6 +90,14 @@ extern const std::string kAtPause;
 extern const std::string kAtOpenInput;
 extern const std::string kAtOutputName;
 extern const std::string kAtRun;
+extern const std::string kOutputDelete;
+extern const std::string kOutputCreate;
+extern const std::string kOutputWrite;
+extern const std::string kAtDeleteOutput;
+extern const std::string kAtCreateOutput;
+extern const std::string kAtClose;
+extern const std::string kAtTwoFileDeleteOutput;
+extern const std::string kAtTwoFileRun;
 }  // namespace report_text
 
 // The two-line error report.
