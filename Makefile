@@ -1,7 +1,8 @@
 # Thin wrapper around CMake: `make run` starts the tool in examples/,
 # `make test` builds and runs every test, then again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
-# `make fuzz FUZZ_SECONDS=600` runs each fuzz target for ten minutes.
+# `make fuzz FUZZ_SECONDS=600` runs each fuzz target for ten minutes;
+# `make bench` prints the benchmark figures.
 BUILD_DIR ?= build
 SANITIZE_BUILD_DIR ?= build-sanitize
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := record_reader_fuzzer single_file_fuzzer
 
-.PHONY: all build sanitize-build fuzz-build run test fuzz clean
+.PHONY: all build sanitize-build fuzz-build run test fuzz bench clean
 
 all: build
 
@@ -56,6 +57,9 @@ fuzz: fuzz-build
 	  grep -E '^stat::(number_of_executed_units|new_units_added)' \
 	    $(FUZZ_BUILD_DIR)/$$target.log; \
 	done
+
+bench: build
+	$(BUILD_DIR)/bench/single_file_bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)
