@@ -130,6 +130,7 @@ ProgramRun run_program(const std::string& dir,
       "exec " + std::string(program != nullptr ? program : DCR_PROGRAM_PATH);
   TempDir io;
   const std::string input_path = io.file("in");
+  const std::string report_path = io.file("report");
   write_file(input_path, console_input);
   int console[2];
   if (pipe(console) != 0) std::abort();
@@ -149,7 +150,8 @@ ProgramRun run_program(const std::string& dir,
       signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
       if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
     }
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    execl(DCR_RUN_MEASURED_PATH, "run_measured", report_path.c_str(),
+          "/bin/sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(console[1]);
@@ -161,12 +163,16 @@ ProgramRun run_program(const std::string& dir,
     else if (errno != EINTR) break;
   }
   close(console[0]);
-  int status = 0;
-  rusage usage = {};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  int launcher_status = 0;
+  while (waitpid(pid, &launcher_status, 0) < 0 && errno == EINTR) {
   }
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peak_memory_kib = usage.ru_maxrss;
+  int status = -1;
+  if (WIFEXITED(launcher_status) && WEXITSTATUS(launcher_status) == 0 &&
+      std::sscanf(read_file(report_path).c_str(), "%d %ld", &status,
+                  &run.peak_memory_kib) == 2 &&
+      WIFEXITED(status)) {
+    run.exit_status = WEXITSTATUS(status);
+  }
   return run;
 }
 
