@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include <sys/wait.h>
 
@@ -92,10 +93,10 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
   return files;
 }
 
-ProgramRun run_program(const std::string& dir,
+namespace {
+
+ProgramRun run_command(const std::string& command, const std::string& dir,
                        const std::string& console_input) {
-  const char* program = std::getenv("DCR_PROGRAM");
-  const std::string command = program != nullptr ? program : DCR_PROGRAM_PATH;
   TempDir io;
   write_file(io.file("in"), console_input);
   const std::string line = "cd '" + dir + "' && " + command + " < '" +
@@ -105,6 +106,25 @@ ProgramRun run_program(const std::string& dir,
   run.console = read_file(io.file("out"));
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::string& dir,
+                       const std::string& console_input) {
+  const char* program = std::getenv("DCR_PROGRAM");
+  return run_command(program != nullptr ? program : DCR_PROGRAM_PATH, dir,
+                     console_input);
+}
+
+ProgramRun run_linux_program(const std::string& dir,
+                             const std::string& console_input) {
+  return run_command(DCR_PROGRAM_PATH, dir, console_input);
+}
+
+bool program_is_windows() {
+  const char* program = std::getenv("DCR_PROGRAM");
+  return program != nullptr && std::string_view(program).ends_with(".exe");
 }
 
 Annotation annotate(const std::string& table, ProcessorState* state) {

@@ -40,7 +40,19 @@ struct ProgramRun {
 // Runs the program in `dir` with `console_input` as its standard input.
 // The program is $DCR_PROGRAM when set (for example "wine /x/dcr.exe"),
 // otherwise the one this build made.
+// Tests that run the program belong to a suite whose name contains
+// "EndToEnd": ctest runs those a second time against dcr.exe under wine.
 ProgramRun run_program(const std::string& dir, const std::string& console_input);
+
+// Runs the Linux program this build made, whatever $DCR_PROGRAM says.
+ProgramRun run_linux_program(const std::string& dir,
+                             const std::string& console_input);
+
+// True when the program under test is the Windows build ($DCR_PROGRAM names
+// a .exe, run under wine). Tests of what only a POSIX system can stage skip
+// themselves there, saying why:
+//   if (program_is_windows()) GTEST_SKIP() << "wine: no RLIMIT_FSIZE";
+bool program_is_windows();
 
 // The result of annotating a table in-process.
 struct Annotation {
