@@ -155,6 +155,22 @@ TEST(PlatformEndToEnd, ReadOnlyOldOutput) {
   }
 }
 
+// On Windows NUL, CON and COM1 name devices in every folder: reading one
+// would take the console or an empty stream for a table. On Linux they are
+// missing files. Either way the input cannot be opened.
+TEST(PlatformEndToEnd, DeviceNameIsNoTable) {
+  for (const char* device : {"NUL", "CON", "COM1"}) {
+    TempDir dir;
+    const ProgramRun run = run_program(dir.path(), std::string(device) + "\r\n\r\n");
+    EXPECT_EQ(1, run.exit_status) << device;
+    EXPECT_EQ(kPromptBytes + error_report(report_text::kInputOpen,
+                                          report_text::kAtOpenInput),
+              run.console)
+        << device;
+    EXPECT_TRUE(files_in(dir.path()).empty()) << device;
+  }
+}
+
 // The console is read as bytes: a line holding Ctrl-Z is the end of console
 // input. A C library left in text mode would stop reading at the Ctrl-Z and
 // hand over "eta.txt" as a last line, and the run would start.
