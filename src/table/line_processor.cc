@@ -39,58 +39,39 @@ constexpr int kProgressEvery = 50;
 int mode_number(CriterionMode mode) { return static_cast<int>(mode); }
 
 void put_label(LineBuffer& line, int column, std::string_view label) {
-  std::memcpy(column_ptr(line, column), label.data(), label.size());
+  if (!label.empty())
+    std::memcpy(column_ptr(line, column), label.data(), label.size());
 }
 
-// Header relabelled below a reference: the columns that take a label.
+// The labels of each mode, for columns 40-43 and 45-48; empty leaves the
+// columns as they are. Modes 1 and 2 label the a column of a header, but the
+// VG column of the label line, where their one value goes.
+struct ModeLabels {
+  std::string_view header_first, header_second;
+  std::string_view label_first, label_second;
+};
+constexpr ModeLabels kModeLabels[] = {
+    {kLabelD, kLabelDPrime, kLabelD, kLabelDPrime},
+    {{}, kLabelD, kLabelD, {}},
+    {{}, kLabelDPrime, kLabelDPrime, {}},
+    {kLabelD, kLabelDPrime10, kLabelD, kLabelDPrime10},
+    {kLabelD, kLabelS, kLabelD, kLabelS},
+};
+
+// A header below a reference names the values of the lines that follow.
 void relabel_header(LineBuffer& line, CriterionMode mode) {
-  switch (mode) {
-    case CriterionMode::DAndDPrime:
-      put_label(line, kFirstValueColumn, kLabelD);
-      put_label(line, kSecondValueColumn, kLabelDPrime);
-      break;
-    case CriterionMode::DOnly:
-      put_label(line, kSecondValueColumn, kLabelD);
-      break;
-    case CriterionMode::DPrimeOnly:
-      put_label(line, kSecondValueColumn, kLabelDPrime);
-      break;
-    case CriterionMode::DAndDPrime10:
-      put_label(line, kFirstValueColumn, kLabelD);
-      put_label(line, kSecondValueColumn, kLabelDPrime10);
-      break;
-    case CriterionMode::DAndS:
-      put_label(line, kFirstValueColumn, kLabelD);
-      put_label(line, kSecondValueColumn, kLabelS);
-      break;
-  }
+  const ModeLabels& labels = kModeLabels[mode_number(mode)];
+  put_label(line, kFirstValueColumn, labels.header_first);
+  put_label(line, kSecondValueColumn, labels.header_second);
 }
 
 // The 48-byte line that follows a line written while the reference is the
-// last orbit seen. Modes 1 and 2 label the VG column, where their one value
-// goes.
+// last orbit seen.
 void write_label_line(CriterionMode mode, RecordWriter& output) {
+  const ModeLabels& labels = kModeLabels[mode_number(mode)];
   LineBuffer line = blank_line();
-  switch (mode) {
-    case CriterionMode::DAndDPrime:
-      put_label(line, kFirstValueColumn, kLabelD);
-      put_label(line, kSecondValueColumn, kLabelDPrime);
-      break;
-    case CriterionMode::DOnly:
-      put_label(line, kFirstValueColumn, kLabelD);
-      break;
-    case CriterionMode::DPrimeOnly:
-      put_label(line, kFirstValueColumn, kLabelDPrime);
-      break;
-    case CriterionMode::DAndDPrime10:
-      put_label(line, kFirstValueColumn, kLabelD);
-      put_label(line, kSecondValueColumn, kLabelDPrime10);
-      break;
-    case CriterionMode::DAndS:
-      put_label(line, kFirstValueColumn, kLabelD);
-      put_label(line, kSecondValueColumn, kLabelS);
-      break;
-  }
+  put_label(line, kFirstValueColumn, labels.label_first);
+  put_label(line, kSecondValueColumn, labels.label_second);
   output.write_record(line.data(), kLabelLineLength);
 }
 
