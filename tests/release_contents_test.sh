@@ -83,12 +83,14 @@ run_examples() {
   (cd "$dir" && printf 'lyrids.txt\r\ngeminids.txt\r\n\r\n' | "$@" >console) &&
     (cd "$dir/twofile" && printf '1\r\n\r\n' | "$@" >console)
 }
+wine_prefix=${DCR_WINE_PREFIX:-$HOME/.cache/dcr/wine-prefix}
+mkdir -p "$(dirname "$wine_prefix")"
 cp -r "$work/$linux/$doc/examples" "$work/linux-run"
 cp -r "$work/$windows/examples" "$work/windows-run"
 run_examples "$work/linux-run" "$work/$linux/bin/dcr" ||
   fail "the Linux program of the archive did not end normally"
 run_examples "$work/windows-run" env LC_ALL=ja_JP.UTF-8 \
-  WINEPREFIX="${DCR_WINE_PREFIX:-$HOME/.cache/dcr/wine-prefix}" \
+  WINEPREFIX="$wine_prefix" \
   WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine \
   "$work/$windows/dcr.exe" ||
   fail "dcr.exe of the archive did not end normally under wine"
