@@ -24,6 +24,26 @@ if(DCR_WINDOWS_PROGRAM)
                    ${wine_prefix_parent} ${CMAKE_COMMAND} -E env ${wine_env}
                    ${DCR_WINE} wineboot --init)
   set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+  # Every criterion of every pair of example orbits, compared bit for bit
+  # with the Linux build: the tables print two decimals and would hide a
+  # float that rounds differently.
+  get_filename_component(windows_dir ${DCR_WINDOWS_PROGRAM} DIRECTORY)
+  set(examples ${CMAKE_SOURCE_DIR}/examples)
+  add_test(NAME wine.CriteriaBitsOfTheExamples
+           COMMAND sh -c [[
+             bits=$1 a=$2 b=$3 c=$4 d=$5; shift 5
+             "$bits" "$a" "$b" "$c" "$d" >criteria-linux.txt &&
+             "$@" "$a" "$b" "$c" "$d" >criteria-windows.txt &&
+             diff criteria-linux.txt criteria-windows.txt]] sh
+                   $<TARGET_FILE:dcr_criteria_bits>
+                   ${examples}/lyrids.txt ${examples}/geminids.txt
+                   ${examples}/twofile/KIDO-OYA.out
+                   ${examples}/twofile/KIDO-ALL.out
+                   ${CMAKE_COMMAND} -E env ${wine_env} ${DCR_WINE}
+                   ${windows_dir}/dcr_criteria_bits.exe)
+  set_tests_properties(wine.CriteriaBitsOfTheExamples PROPERTIES
+                       FIXTURES_REQUIRED wine_prefix)
+
   list(JOIN wine_env " " wine_env_words)
   gtest_discover_tests(dcr_tests
     TEST_PREFIX wine.
