@@ -11,7 +11,6 @@ set(DCR_WINE_PREFIX "$ENV{HOME}/.cache/dcr/wine-prefix" CACHE PATH
 
 if(DCR_WINDOWS_PROGRAM)
   find_program(DCR_WINE wine REQUIRED)
-  find_program(DCR_WINESERVER wineserver REQUIRED)
   # As a Japanese Windows (ANSI code page 932, whatever the host's locale),
   # headless: no Mono or Gecko installer to offer, no debug messages.
   set(wine_env LC_ALL=ja_JP.UTF-8 WINEPREFIX=${DCR_WINE_PREFIX} WINEDEBUG=-all
