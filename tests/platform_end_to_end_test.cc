@@ -2,9 +2,9 @@
 // file identity, deleting, the console as a byte stream. Each runs against
 // the Linux program and again against dcr.exe under wine; where Windows
 // rightly behaves otherwise, the test says what each system does.
-#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,22 +40,20 @@ const std::string kOutputDelete =
 const std::string kAtDeleteOutput =
     "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x92P\x88\xea\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x82\xcc\x8f\x80\x94\xf5\x81i\x8a\xf9\x91\xb6\x82\xcc\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8d\xed\x8f\x9c\x82\xb7\x82\xe9\x81j";
 
-// Where two byte strings part: the 1-based line and both versions of it.
+// The first line (1-based) where two tables differ, with both versions.
 std::string first_difference(const std::string& expected,
                              const std::string& actual) {
-  std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() &&
-         expected[at] == actual[at])
-    ++at;
-  if (at == expected.size() && at == actual.size()) return "same";
-  const std::size_t begin = expected.rfind('\n', at - (at > 0)) + 1;
-  auto line = [begin](const std::string& bytes) {
-    const std::size_t end = bytes.find('\n', begin);
-    return bytes.substr(begin, end == std::string::npos ? end : end - begin);
-  };
-  const long line_number = std::count(expected.begin(), expected.begin() + begin, '\n') + 1;
-  return "line " + std::to_string(line_number) + ": expected \"" +
-         line(expected) + "\", got \"" + line(actual) + "\"";
+  std::istringstream expected_lines(expected), actual_lines(actual);
+  std::string expected_line, actual_line;
+  for (int number = 1;; ++number) {
+    const bool more_expected = bool(std::getline(expected_lines, expected_line));
+    const bool more_actual = bool(std::getline(actual_lines, actual_line));
+    if (!more_expected && !more_actual) return "no line differs";
+    if (more_expected != more_actual || expected_line != actual_line)
+      return "line " + std::to_string(number) + ": expected \"" +
+             (more_expected ? expected_line : "(end)") + "\", got \"" +
+             (more_actual ? actual_line : "(end)") + "\"";
+  }
 }
 
 void copy_examples(const std::string& dir) {
@@ -72,17 +70,17 @@ void copy_examples(const std::string& dir) {
 TEST(PlatformEndToEnd, ExamplesGiveTheBytesOfTheLinuxProgram) {
   if (!program_is_windows())
     GTEST_SKIP() << "compares dcr.exe under wine with the Linux program";
-  TempDir windows, linux;
-  copy_examples(windows.path());
-  copy_examples(linux.path());
+  TempDir windows_dir, linux_dir;
+  copy_examples(windows_dir.path());
+  copy_examples(linux_dir.path());
   const std::string answers = "lyrids.txt\r\ngeminids.txt\r\n1\r\n\r\n";
-  const ProgramRun on_windows = run_program(windows.path(), answers);
-  const ProgramRun on_linux = run_linux_program(linux.path(), answers);
+  const ProgramRun on_windows = run_program(windows_dir.path(), answers);
+  const ProgramRun on_linux = run_linux_program(linux_dir.path(), answers);
   EXPECT_EQ(0, on_linux.exit_status);
   EXPECT_EQ(on_linux.exit_status, on_windows.exit_status);
   EXPECT_EQ(on_linux.console, on_windows.console);
-  const auto expected = files_in(linux.path());
-  const auto actual = files_in(windows.path());
+  const auto expected = files_in(linux_dir.path());
+  const auto actual = files_in(windows_dir.path());
   ASSERT_EQ(7u, expected.size());
   for (const auto& [name, bytes] : expected) {
     ASSERT_EQ(1u, actual.count(name)) << name;
