@@ -155,10 +155,12 @@ TEST(PlatformEndToEnd, ReadOnlyOldOutput) {
 
 // On Windows NUL, CON and COM1 name devices in every folder: reading one
 // would take the console or an empty stream for a table. On Linux they are
-// missing files. Either way the input cannot be opened.
+// missing files, and null.txt, a link to /dev/null, is the device. Either
+// way the input cannot be opened.
 TEST(PlatformEndToEnd, DeviceNameIsNoTable) {
-  for (const char* device : {"NUL", "CON", "COM1"}) {
+  for (const char* device : {"NUL", "CON", "COM1", "null.txt"}) {
     TempDir dir;
+    fs::create_symlink("/dev/null", dir.file("null.txt"));
     const ProgramRun run = run_program(dir.path(), std::string(device) + "\r\n\r\n");
     EXPECT_EQ(1, run.exit_status) << device;
     EXPECT_EQ(kPromptBytes + error_report(report_text::kInputOpen,
