@@ -1,46 +1,75 @@
 # Thin wrapper around CMake: `make run` starts the tool in examples/,
-# `make test` builds and runs every test, then again under AddressSanitizer
-# and UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
-# `make fuzz FUZZ_SECONDS=600` runs each fuzz target for ten minutes;
-# `make bench` prints the benchmark figures.
+# `make test` builds and runs every test (also under AddressSanitizer and
+# UBSan, and each fuzz target for a few seconds), `make release` builds the
+# archives. `make fuzz FUZZ_SECONDS=600` runs each fuzz target for ten
+# minutes; `make bench` prints the benchmark figures.
 BUILD_DIR ?= build
 SANITIZE_BUILD_DIR ?= build-sanitize
 FUZZ_BUILD_DIR ?= build-fuzz
+WINDOWS_BUILD_DIR ?= build-windows
+RELEASE_BUILD_DIR ?= build-release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := record_reader_fuzzer single_file_fuzzer
 
-.PHONY: all build sanitize-build fuzz-build run test fuzz bench clean
+# The Windows program is cross-built and tested under wine where MinGW-w64
+# and wine are installed (.ci/run installs them).
+WINDOWS_TOOLS := $(shell command -v x86_64-w64-mingw32-g++-posix >/dev/null \
+                   && command -v wine >/dev/null && echo yes)
+ifeq ($(WINDOWS_TOOLS),yes)
+WINDOWS_PROGRAM := $(abspath $(WINDOWS_BUILD_DIR))/dcr.exe
+TEST_WINDOWS := windows
+TEST_RELEASE := check-release
+endif
+
+.PHONY: all build sanitize-build fuzz-build windows run test fuzz bench \
+  release check-release require-windows clean
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Configured on every build, so that the wine tests come and go with the
+# tools.
+build:
+	cmake -S . -B $(BUILD_DIR) -DDCR_WINDOWS_PROGRAM=$(WINDOWS_PROGRAM)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 $(SANITIZE_BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DDCR_SANITIZE=ON
 
+sanitize-build: $(SANITIZE_BUILD_DIR)/CMakeCache.txt
+	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+
 $(FUZZ_BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DDCR_FUZZ=ON -DDCR_BUILD_TESTS=OFF
 
-build: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-
-sanitize-build: $(SANITIZE_BUILD_DIR)/CMakeCache.txt
-	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
-
 fuzz-build: $(FUZZ_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
+
+windows: require-windows
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 run: build
 	cd examples && ../$(BUILD_DIR)/dcr
 
-test: build sanitize-build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	cd $(SANITIZE_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# The release archives, the fuzz targets and the sanitizer build come
+# first, so that ctest's summary of the main build closes the output.
+test: build sanitize-build $(TEST_WINDOWS) $(TEST_RELEASE)
+ifneq ($(WINDOWS_TOOLS),yes)
+ifeq ($(CI),true)
+	@echo "CI without MinGW-w64 or wine: the Windows program would go untested" >&2
+	@exit 1
+endif
+	@echo "note: no MinGW-w64 or wine here, so dcr.exe is neither built nor" \
+	  "tested and the release archives are not checked (bash .ci/run installs" \
+	  "them)" >&2
+endif
 	$(MAKE) fuzz FUZZ_SECONDS=5
+	cd $(SANITIZE_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Each target starts from its committed corpus in fuzz/corpus; what it finds
 # beyond that goes to $(FUZZ_BUILD_DIR)/corpus, an input that fails to
@@ -61,5 +90,27 @@ fuzz: fuzz-build
 bench: build
 	$(BUILD_DIR)/bench/single_file_bench
 
+# dcr-VERSION-Linux.tar.gz and dcr-VERSION-win64.zip in
+# $(RELEASE_BUILD_DIR)/packages.
+release: windows
+	cmake -S . -B $(RELEASE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DDCR_BUILD_TESTS=OFF
+	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS)
+	cpack --config $(RELEASE_BUILD_DIR)/CPackConfig.cmake \
+	  -B $(abspath $(RELEASE_BUILD_DIR))/packages
+	cpack --config $(WINDOWS_BUILD_DIR)/CPackConfig.cmake \
+	  -B $(abspath $(RELEASE_BUILD_DIR))/packages
+
+check-release: release
+	bash tests/release_contents_test.sh $(RELEASE_BUILD_DIR)/packages
+
+require-windows:
+ifneq ($(WINDOWS_TOOLS),yes)
+	@echo "MinGW-w64 (g++-mingw-w64-x86-64-posix) and wine are needed;" \
+	  "bash .ci/run installs them" >&2
+	@exit 1
+endif
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR) \
+	  $(WINDOWS_BUILD_DIR) $(RELEASE_BUILD_DIR)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "table/line_processor.h"
 #include "table/record_io.h"
@@ -122,12 +123,12 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
   return files;
 }
 
-ProgramRun run_program(const std::string& dir,
+namespace {
+
+ProgramRun run_command(const std::string& program, const std::string& dir,
                        const std::string& console_input,
                        const ProgramLimits& limits) {
-  const char* program = std::getenv("DCR_PROGRAM");
-  const std::string command =
-      "exec " + std::string(program != nullptr ? program : DCR_PROGRAM_PATH);
+  const std::string command = "exec " + program;
   TempDir io;
   const std::string input_path = io.file("in");
   const std::string report_path = io.file("report");
@@ -174,6 +175,26 @@ ProgramRun run_program(const std::string& dir,
     run.exit_status = WEXITSTATUS(status);
   }
   return run;
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::string& dir,
+                       const std::string& console_input,
+                       const ProgramLimits& limits) {
+  const char* program = std::getenv("DCR_PROGRAM");
+  return run_command(program != nullptr ? program : DCR_PROGRAM_PATH, dir,
+                     console_input, limits);
+}
+
+ProgramRun run_linux_program(const std::string& dir,
+                             const std::string& console_input) {
+  return run_command(DCR_PROGRAM_PATH, dir, console_input, {});
+}
+
+bool program_is_windows() {
+  const char* program = std::getenv("DCR_PROGRAM");
+  return program != nullptr && std::string_view(program).ends_with(".exe");
 }
 
 Annotation annotate(const std::string& table, ProcessorState* state) {

@@ -49,8 +49,21 @@ struct ProgramLimits {
 // The program is $DCR_PROGRAM when set (for example "wine /x/dcr.exe"),
 // otherwise the one this build made. The console goes through a pipe, so
 // the file size limit never cuts it.
+// The tests of a suite whose name contains "EndToEnd" run a second time
+// against dcr.exe under wine; the fault injection suites stage POSIX faults
+// (file size limits, peak memory) and run against the Linux program only.
 ProgramRun run_program(const std::string& dir, const std::string& console_input,
                        const ProgramLimits& limits = {});
+
+// Runs the Linux program this build made, whatever $DCR_PROGRAM says.
+ProgramRun run_linux_program(const std::string& dir,
+                             const std::string& console_input);
+
+// True when the program under test is the Windows build ($DCR_PROGRAM names
+// a .exe, run under wine). Tests of what only a POSIX system can stage skip
+// themselves there, saying why:
+//   if (program_is_windows()) GTEST_SKIP() << "wine: no RLIMIT_FSIZE";
+bool program_is_windows();
 
 // The result of annotating a table in-process.
 struct Annotation {

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 // Opens an existing file for reading in binary mode.
-//   returns nullptr when it does not exist, cannot be opened or is a
-//   directory
+//   returns nullptr when it does not exist, cannot be opened or is no
+//   regular file (a directory, a device such as /dev/null or NUL)
 std::FILE* open_for_reading(const char* name);
 
 // Creates a new empty file for writing in binary mode, replacing nothing.

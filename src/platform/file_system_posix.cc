@@ -5,9 +5,10 @@
 std::FILE* open_for_reading(const char* name) {
   std::FILE* file = std::fopen(name, "rb");
   if (file == nullptr) return nullptr;
-  // fopen opens a directory for reading here; its reads would fail.
+  // fopen opens a directory for reading here, whose reads fail, and a
+  // device such as /dev/zero, whose reads never end; neither is a table.
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
     std::fclose(file);
     return nullptr;
   }
