@@ -238,9 +238,9 @@ void put_value(LineBuffer& line, int first_column, float value) {
     std::memcpy(field, "****", kValueWidth);
     return;
   }
-  double whole = std::floor(hundredths);
-  if (hundredths - whole >= 0.5) whole += 1;
-  const int n = int(whole);
+  // Truncating the non-negative value is its floor.
+  int n = int(hundredths);
+  if (hundredths - double(n) >= 0.5) ++n;
   field[0] = char('0' + n / 100);
   field[1] = '.';
   field[2] = char('0' + n / 10 % 10);

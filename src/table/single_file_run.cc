@@ -72,6 +72,9 @@ bool walk_batch(RecordReader& input, ProcessorState& state,
     LinePlan& plan = batch.plans[std::size_t(batch.count)];
     ++batch.count;
     plan = LinePlan();
+    // Only a directive changes the mode, and its own line takes no records
+    // of a mode.
+    plan.mode = state.mode;
     CriterionMode directive_mode = CriterionMode::DAndDPrime;
     switch (classify_line(line, &directive_mode)) {
       case LineKind::Directive:
@@ -85,7 +88,6 @@ bool walk_batch(RecordReader& input, ProcessorState& state,
       case LineKind::Orbit:
         ++state.orbit_count;
         ++state.child_active;
-        plan.mode = state.mode;
         if (state.orbit_count >= 2) {
           plan.flags |= kComparison;
           plan.reference = std::int32_t(batch.references.size()) - 1;
@@ -112,7 +114,6 @@ bool walk_batch(RecordReader& input, ProcessorState& state,
       case LineKind::Other:
         break;
     }
-    plan.mode = state.mode;  // of a label line after any kind of line
     if (state.orbit_count == 1) plan.flags |= kLabelAfter;
   }
   return true;
