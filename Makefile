@@ -73,13 +73,16 @@ endif
 
 # Each target starts from its committed corpus in fuzz/corpus; what it finds
 # beyond that goes to $(FUZZ_BUILD_DIR)/corpus, an input that fails to
-# $(FUZZ_BUILD_DIR)/<target>-crash-*.
+# $(FUZZ_BUILD_DIR)/<target>-crash-*. AddressSanitizer keeps a few hundred
+# bytes for every thread that ever ran, and the run of a table starts
+# threads, so an hour of fuzzing needs more than libFuzzer's 2 GB.
 fuzz: fuzz-build
 	@for target in $(FUZZ_TARGETS); do \
 	  mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$target && \
 	  echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
 	  $(FUZZ_BUILD_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) \
-	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD_DIR)/$$target- \
+	    -rss_limit_mb=6144 -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD_DIR)/$$target- \
 	    $(FUZZ_BUILD_DIR)/corpus/$$target fuzz/corpus/$$target \
 	    2> $(FUZZ_BUILD_DIR)/$$target.log || \
 	    { tail -n 60 $(FUZZ_BUILD_DIR)/$$target.log; exit 1; }; \
