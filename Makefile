@@ -1,7 +1,7 @@
 # Thin wrapper around CMake: `make run` starts the tool in examples/,
 # `make test` builds and runs every test (also under AddressSanitizer and
-# UBSan, and each fuzz target for a few seconds), `make release` builds the
-# archives. `make fuzz FUZZ_SECONDS=600` runs each fuzz target for ten
+# UBSan, each fuzz target for a few seconds, and clang-tidy), `make release`
+# builds the archives. `make fuzz FUZZ_SECONDS=600` runs each fuzz target for ten
 # minutes; `make bench` prints the benchmark figures.
 BUILD_DIR ?= build
 SANITIZE_BUILD_DIR ?= build-sanitize
@@ -22,7 +22,7 @@ TEST_WINDOWS := windows
 TEST_RELEASE := check-release
 endif
 
-.PHONY: all build sanitize-build fuzz-build windows run test fuzz bench \
+.PHONY: all build sanitize-build fuzz-build windows run test fuzz tidy bench \
   release check-release require-windows clean
 
 all: build
@@ -55,9 +55,9 @@ windows: require-windows
 run: build
 	cd examples && ../$(BUILD_DIR)/dcr
 
-# The release archives, the fuzz targets and the sanitizer build come
-# first, so that ctest's summary of the main build closes the output.
-test: build sanitize-build $(TEST_WINDOWS) $(TEST_RELEASE)
+# The release archives, clang-tidy, the fuzz targets and the sanitizer build
+# come first, so that ctest's summary of the main build closes the output.
+test: build sanitize-build $(TEST_WINDOWS) $(TEST_RELEASE) tidy
 ifneq ($(WINDOWS_TOOLS),yes)
 ifeq ($(CI),true)
 	@echo "CI without MinGW-w64 or wine: the Windows program would go untested" >&2
@@ -89,6 +89,17 @@ fuzz: fuzz-build
 	  grep -E '^stat::(number_of_executed_units|new_units_added)' \
 	    $(FUZZ_BUILD_DIR)/$$target.log; \
 	done
+
+# clang-tidy with the checks of .clang-tidy on every source a build compiles;
+# the fuzz targets with the flags of their own build.
+tidy: build fuzz-build
+	run-clang-tidy -p $(BUILD_DIR) -quiet -j $(JOBS) \
+	  '$(CURDIR)/(src|tests|bench)/' > $(BUILD_DIR)/tidy.log 2>&1 || \
+	  { grep -A4 -E 'warning:|error:' $(BUILD_DIR)/tidy.log; exit 1; }
+	run-clang-tidy -p $(FUZZ_BUILD_DIR) -quiet -j $(JOBS) '$(CURDIR)/fuzz/' \
+	  > $(FUZZ_BUILD_DIR)/tidy.log 2>&1 || \
+	  { grep -A4 -E 'warning:|error:' $(FUZZ_BUILD_DIR)/tidy.log; exit 1; }
+	@echo "clang-tidy: no findings"
 
 bench: build
 	$(BUILD_DIR)/bench/single_file_bench

@@ -123,6 +123,7 @@ struct Run {
 Run run(const std::string& dir, const std::vector<std::string>& argv,
         const std::string& input) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 // The record reader and the field readers on arbitrary bytes, each checked
 // against its rules written out plainly here.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,11 @@
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Equal to the last bit: 0 and -0 differ, so do two NaNs of other payloads.
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
 std::string without_blanks(std::string_view field) {
@@ -151,11 +157,7 @@ void check_fields(const LineBuffer& line, const AngleConstants& angles) {
     float value = -1;
     const bool ok = read_real_field(field, &value);
     fuzz_check(ok == expected_real(field, &expected[k]), "real field status");
-    if (ok) {
-      fuzz_check(std::memcmp(&value, &expected[k], sizeof value) == 0 ||
-                     (std::isnan(value) && std::isnan(expected[k])),
-                 "real field value");
-    }
+    if (ok) fuzz_check(same_bits(value, expected[k]), "real field value");
     all_ok = all_ok && ok;
   }
   OrbitElements elements;
@@ -169,7 +171,8 @@ void check_fields(const LineBuffer& line, const AngleConstants& angles) {
                            float(double(expected[4]) * rad)};
     const float got[5] = {elements.e, elements.q, elements.arg_peri,
                           elements.node, elements.incl};
-    fuzz_check(std::memcmp(want, got, sizeof want) == 0, "read_elements");
+    for (int k = 0; k < 5; ++k)
+      fuzz_check(same_bits(want[k], got[k]), "read_elements");
   }
 
   // put_value on floats made of the line's bytes.

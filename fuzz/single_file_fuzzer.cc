@@ -3,8 +3,8 @@
 // difference in the output or on the console, or in how the run ends, is a
 // failure. The run goes once as the program runs it (a small table takes
 // one batch) and once in batches of a few lines on a few threads.
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -46,11 +46,18 @@ RunResult run(std::string_view table, Annotate annotate) {
   return result;
 }
 
-// Every field of the state, bit for bit.
+bool same_bits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+bool same(const OrbitElements& a, const OrbitElements& b) {
+  return same_bits(a.e, b.e) && same_bits(a.q, b.q) &&
+         same_bits(a.arg_peri, b.arg_peri) && same_bits(a.node, b.node) &&
+         same_bits(a.incl, b.incl);
+}
+
+// Every field of the state, floats bit for bit.
 bool same_state(const ProcessorState& a, const ProcessorState& b) {
-  auto same = [](const auto& x, const auto& y) {
-    return std::memcmp(&x, &y, sizeof x) == 0;
-  };
   return a.two_file == b.two_file && a.mode == b.mode &&
          a.orbit_count == b.orbit_count && a.header_seen == b.header_seen &&
          a.child_active == b.child_active &&
@@ -59,7 +66,7 @@ bool same_state(const ProcessorState& a, const ProcessorState& b) {
          a.reference_month == b.reference_month &&
          a.reference_day == b.reference_day && same(a.current, b.current) &&
          a.current_month == b.current_month && a.line_day == b.line_day &&
-         same(a.d, b.d) && same(a.dp, b.dp);
+         same_bits(a.d, b.d) && same_bits(a.dp, b.dp);
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ bool holds_repeated(const std::string& path, const std::string& unit,
 
 // The resident set that shows a table was streamed: far below the sizes
 // below, well above what the program and its buffers need.
-constexpr long kFlatMemoryKiB = 48 * 1024;
+constexpr long kFlatMemoryKiB = 48L * 1024;
 
 TEST(HostileInput, HundredMegabyteLine) {
   // A comparison line that goes on for 100 MB: only its first 89 bytes

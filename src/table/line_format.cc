@@ -219,13 +219,16 @@ bool read_elements(const LineBuffer& line, float rad, OrbitElements* elements) {
 int day_number(int year, int month, int day) {
   constexpr float k04 = 0.4f, k23 = 2.3f, k075 = 0.75f, k1e6 = 1E-6f;
   const int base = 365 * year + day + 31 * (month - 1);
-  // Converting to int truncates toward zero, as trunc does.
+  // Whole years and centuries: the divisions truncate. Converting to int
+  // truncates toward zero, as trunc does.
   if (month <= 2) {
+    const int centuries = (year - 1) / 100 + 1;
     return base + (year - 1) / 4 -
-           int(double(k075) * double((year - 1) / 100 + 1) + double(k1e6));
+           int(double(k075) * double(centuries) + double(k1e6));
   }
+  const int centuries = year / 100 + 1;
   return base - int(double(k04) * double(month) + double(k23) + double(k1e6)) +
-         year / 4 - int(double(k075) * double(year / 100 + 1) + double(k1e6));
+         year / 4 - int(double(k075) * double(centuries) + double(k1e6));
 }
 
 void put_value(LineBuffer& line, int first_column, float value) {

@@ -209,6 +209,7 @@ class Pipeline {
   bool run(RecordReader& input, ProcessorState& state,
            const RunContext& context, ProcessorState& kept, Failure* failure) {
     std::vector<std::thread> threads;
+    threads.reserve(std::size_t(workers_) + 1);
     for (int k = 0; k < workers_; ++k)
       threads.emplace_back([this, &context] { compute(context.angles); });
     threads.emplace_back([this, &context, &kept] { write(context, kept); });
