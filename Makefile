@@ -1,9 +1,13 @@
 # Thin wrapper around CMake: `make run` starts the tool in examples/,
-# `make test` builds and runs every test, `make release` builds the archives.
+# `make test` builds and runs every test, `make release` builds the archives,
+# `make bench` builds and runs the benchmarks (bench/, needs Google
+# Benchmark).
 BUILD_DIR ?= build
 WINDOWS_BUILD_DIR ?= build-windows
 RELEASE_BUILD_DIR ?= build-release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The benchmark programs that `make bench` runs, in bench/ of the build.
+BENCHMARKS ?= two_file_bench
 
 # The Windows program is cross-built and tested under wine where MinGW-w64
 # and wine are installed (.ci/run installs them).
@@ -15,7 +19,8 @@ TEST_WINDOWS := windows
 TEST_RELEASE := check-release
 endif
 
-.PHONY: all build windows run test release check-release require-windows clean
+.PHONY: all build windows run test bench release check-release \
+  require-windows clean
 
 all: build
 
@@ -46,6 +51,9 @@ endif
 	  "them)" >&2
 endif
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BENCHMARKS); do $(BUILD_DIR)/bench/$$b || exit 1; done
 
 # dcr-VERSION-Linux.tar.gz and dcr-VERSION-win64.zip in
 # $(RELEASE_BUILD_DIR)/packages.
