@@ -1,8 +1,9 @@
 # Thin wrapper around CMake: `make run` starts the tool in examples/,
 # `make test` builds and runs every test (also under AddressSanitizer and
 # UBSan, each fuzz target for a few seconds, and clang-tidy), `make release`
-# builds the archives. `make fuzz FUZZ_SECONDS=600` runs each fuzz target for ten
-# minutes; `make bench` prints the benchmark figures.
+# builds the archives, `make bench` builds and runs the benchmarks (bench/,
+# needs Google Benchmark). `make fuzz FUZZ_SECONDS=600` runs each fuzz target
+# for ten minutes.
 BUILD_DIR ?= build
 SANITIZE_BUILD_DIR ?= build-sanitize
 FUZZ_BUILD_DIR ?= build-fuzz
@@ -10,7 +11,9 @@ WINDOWS_BUILD_DIR ?= build-windows
 RELEASE_BUILD_DIR ?= build-release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := record_reader_fuzzer single_file_fuzzer
+FUZZ_TARGETS := record_reader_fuzzer single_file_fuzzer two_file_fuzzer
+# The benchmark programs that `make bench` runs, in bench/ of the build.
+BENCHMARKS ?= two_file_bench single_file_bench
 
 # The Windows program is cross-built and tested under wine where MinGW-w64
 # and wine are installed (.ci/run installs them).
@@ -102,7 +105,7 @@ tidy: build fuzz-build
 	@echo "clang-tidy: no findings"
 
 bench: build
-	$(BUILD_DIR)/bench/single_file_bench
+	@for b in $(BENCHMARKS); do $(BUILD_DIR)/bench/$$b || exit 1; done
 
 # dcr-VERSION-Linux.tar.gz and dcr-VERSION-win64.zip in
 # $(RELEASE_BUILD_DIR)/packages.

@@ -12,102 +12,44 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "catalogue.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A small fixed generator, so that every run annotates the same table.
-class Random {
- public:
-  explicit Random(unsigned long long state) : state_(state) {}
-  double uniform() {  // in [0, 1)
-    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-    return double(state_ >> 11) / 9007199254740992.0;
-  }
-  double uniform(double low, double high) {
-    return low + (high - low) * uniform();
-  }
-
- private:
-  unsigned long long state_;
-};
-
-// A meteor shower: its date and the orbit its meteors scatter around.
-struct Shower {
-  int month, day;
-  double e, q, arg_peri, node, incl;
-};
-constexpr Shower kShowers[] = {
-    {1, 4, 0.68, 0.98, 172.0, 283.3, 72.0},    // Quadrantids
-    {4, 22, 0.91, 0.92, 214.0, 32.3, 79.0},    // Lyrids
-    {5, 6, 0.96, 0.56, 95.2, 45.5, 163.5},     // eta Aquariids
-    {8, 12, 0.93, 0.95, 151.5, 140.0, 113.0},  // Perseids
-    {10, 21, 0.91, 0.58, 83.0, 28.0, 164.0},   // Orionids
-    {12, 14, 0.89, 0.14, 324.9, 261.0, 23.2},  // Geminids
-};
-
-const char kHeader[] =
-    "  ID     DATE     UT   Co.Rad(2000) SD  VG    a    e     q     "
-    "\x83\xd6    \x83\xb6     i";
-
-// One orbit line: a shower member scattered around its shower's orbit and
-// date, or a sporadic meteor anywhere in the year.
-std::string orbit_line(Random& random, long n) {
-  const bool sporadic = random.uniform() < 0.4;
-  const Shower& shower = kShowers[int(random.uniform() * 6)];
-  int month = shower.month, day = shower.day + int(random.uniform(-4, 4));
-  double e = shower.e + random.uniform(-0.05, 0.05);
-  double q = shower.q + random.uniform(-0.03, 0.03);
-  double arg_peri = shower.arg_peri + random.uniform(-4, 4);
-  double node = shower.node + random.uniform(-3, 3);
-  double incl = shower.incl + random.uniform(-3, 3);
-  if (sporadic) {
-    month = 1 + int(random.uniform() * 12);
-    day = 1 + int(random.uniform() * 28);
-    e = random.uniform(0.05, 0.99);
-    q = random.uniform(0.05, 1.0);
-    arg_peri = random.uniform(0, 360);
-    node = random.uniform(0, 360);
-    incl = random.uniform(0, 180);
-  }
-  day = std::clamp(day, 1, 28);
-  const double a = q / (1 - e);
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "G%05ld 2019%02d%02d %02d%02d%02d %5.1f %5.1f %3.1f %4.1f "
-                "%4.2f%6.3f%6.3f%6.1f%6.1f%6.1f\r\n",
-                n % 100000, month, day, int(random.uniform() * 24),
-                int(random.uniform() * 60), int(random.uniform() * 60),
-                random.uniform(0, 360), random.uniform(-60, 60),
-                random.uniform(0, 2), random.uniform(11, 72),
-                std::min(a, 9.99), e, q, std::fmod(arg_peri + 360, 360),
-                std::fmod(node + 360, 360), std::clamp(incl, 0.0, 180.0));
-  return line;
-}
-
-// Writes a table of `orbit_lines` orbit lines in four sections (one for
-// each of four directives), each with a header line, and a note line after
-// every 1000 orbit lines.
+// Writes a table of `orbit_lines` orbit lines: the meteors of a synthetic
+// catalogue (catalogue.h) in four sections, each opened by a directive and
+// the catalogue's header line, with a note line after every 1000 orbit lines.
 void write_table(const std::string& path, long orbit_lines) {
   static const char* const kDirectives[] = {"ZEMLO", "ZEMLO=D'", "ZEMLO=S",
                                             "ZEMLO=D'10"};
+  CatalogueShape shape;
+  shape.meteors = orbit_lines;
+  std::string parents, list;
+  make_catalogue(shape, &parents, &list);
+  const std::size_t header_end = list.find("\r\n") + 2;
+  const std::string_view header(list.data(), header_end);
   std::FILE* out = std::fopen(path.c_str(), "wb");
-  Random random(20180608);
   const long section = (orbit_lines + 3) / 4;
+  std::size_t at = header_end;
   for (long n = 0; n < orbit_lines; ++n) {
     if (n % section == 0) {
-      std::fprintf(out, "%s\r\n%s\r\n", kDirectives[n / section], kHeader);
+      std::fprintf(out, "%s\r\n", kDirectives[n / section]);
+      std::fwrite(header.data(), 1, header.size(), out);
     }
     if (n % 1000 == 999) std::fputs("  (clouds from here on)\r\n", out);
-    std::fputs(orbit_line(random, n).c_str(), out);
+    const std::size_t end = list.find("\r\n", at) + 2;
+    std::fwrite(list.data() + at, 1, end - at, out);
+    at = end;
   }
   std::fclose(out);
 }

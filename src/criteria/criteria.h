@@ -23,6 +23,51 @@ float guarded_asin(float x);
 // gives a NaN.
 float guarded_acos(float x);
 
+// The quantities of one orbit that the criteria compute from it alone, so
+// that matching one orbit against many computes them once. Each holds the
+// very double or float that the criterion computes from the elements: a
+// criterion gives the same float, to the last bit, from terms as from
+// elements.
+//   elements        e, q, ω, Ω, i as read (angles in radians)
+//   sin_incl        sin(i)                                      D, D'
+//   cos_incl        cos(i)                                      D'
+//   sin_beta        sin(β), β the ecliptic latitude of the
+//   cos_beta        cos(β)  perihelion, a float                 D'
+//   lambda          ecliptic longitude of the perihelion, not
+//                   reduced to a range                          D'
+//   peri_longitude  perihelion_longitude(ω, Ω, i)               S
+// The fields are left uninitialised by `OrbitTerms t;` (a list of a million
+// orbits is filled by the threads that compute it); use OrbitTerms t{} for
+// zeros.
+struct OrbitTerms {
+  OrbitElements elements;
+  float lambda;
+  float peri_longitude;
+  double sin_incl, cos_incl;
+  double sin_beta, cos_beta;
+};
+
+// Every term of the orbit.
+OrbitTerms orbit_terms(const OrbitElements& elements,
+                       const AngleConstants& angles);
+
+// The terms one criterion reads, for the elements already in `terms`:
+//   fill_d_terms           sin_incl
+//   fill_d_prime_terms     sin_incl, cos_incl, sin_beta, cos_beta, lambda:
+//                          fill_plane_terms, then fill_perihelion_terms
+//   fill_plane_terms       sin_incl, cos_incl
+//   fill_perihelion_terms  sin_beta, cos_beta, lambda, from the elements and
+//                          sin_incl, cos_incl
+//   fill_s_terms           peri_longitude
+// Notes:
+//   1) sin(i) is computed in one place, fill_d_terms, as D computes it; D'
+//      takes the same double.
+void fill_d_terms(OrbitTerms& terms);
+void fill_d_prime_terms(OrbitTerms& terms, const AngleConstants& angles);
+void fill_plane_terms(OrbitTerms& terms);
+void fill_perihelion_terms(OrbitTerms& terms, const AngleConstants& angles);
+void fill_s_terms(OrbitTerms& terms, const AngleConstants& angles);
+
 // Southworth-Hawkins D: distance between two orbits in element space.
 //   returns  D >= 0; exactly 0 when the records are equal
 // Notes:
@@ -33,6 +78,9 @@ float guarded_acos(float x);
 //      is a ratio of rounding residues, kept finite by guarded_asin.
 // Source: Southworth & Hawkins (1963), Smithsonian Contrib. Astrophys. 7, 261.
 float criterion_d(const OrbitElements& reference, const OrbitElements& current,
+                  const AngleConstants& angles);
+// The same from terms that fill_d_terms (or orbit_terms) filled.
+float criterion_d(const OrbitTerms& reference, const OrbitTerms& current,
                   const AngleConstants& angles);
 
 // Drummond D': like D, but with the angle between the perihelion directions,
@@ -49,6 +97,9 @@ float criterion_d(const OrbitElements& reference, const OrbitElements& current,
 float criterion_d_prime(const OrbitElements& reference,
                         const OrbitElements& current, int weight,
                         const AngleConstants& angles);
+// The same from terms that fill_d_prime_terms (or orbit_terms) filled.
+float criterion_d_prime(const OrbitTerms& reference, const OrbitTerms& current,
+                        int weight, const AngleConstants& angles);
 
 // Longitude of the perihelion direction projected on the ecliptic.
 //   returns  radians in [0, 2pi)
@@ -62,6 +113,9 @@ float perihelion_longitude(float arg_peri, float node, float incl,
 // Notes:
 //   1) The bounds are rad*90 rounded to float and rad*270 unrounded.
 float criterion_s(const OrbitElements& reference, const OrbitElements& current,
+                  const AngleConstants& angles);
+// The same from terms that fill_s_terms (or orbit_terms) filled.
+float criterion_s(const OrbitTerms& reference, const OrbitTerms& current,
                   const AngleConstants& angles);
 
 #endif  // DCR_CRITERIA_CRITERIA_H_

@@ -2,12 +2,27 @@
 
 #include "criteria/criteria.h"
 
+void fill_d_terms(OrbitTerms& terms) {
+  terms.sin_incl = std::sin(double(terms.elements.incl));
+}
+
 float criterion_d(const OrbitElements& reference, const OrbitElements& current,
                   const AngleConstants& angles) {
-  const double e0 = reference.e, q0 = reference.q, w0 = reference.arg_peri,
-               node0 = reference.node, i0 = reference.incl;
-  const double e = current.e, q = current.q, w = current.arg_peri,
-               node = current.node, i = current.incl;
+  OrbitTerms r{}, c{};
+  r.elements = reference;
+  c.elements = current;
+  fill_d_terms(r);
+  fill_d_terms(c);
+  return criterion_d(r, c, angles);
+}
+
+float criterion_d(const OrbitTerms& reference, const OrbitTerms& current,
+                  const AngleConstants& angles) {
+  const OrbitElements& r = reference.elements;
+  const OrbitElements& c = current.elements;
+  const double e0 = r.e, q0 = r.q, w0 = r.arg_peri, node0 = r.node, i0 = r.incl;
+  const double e = c.e, q = c.q, w = c.arg_peri, node = c.node, i = c.incl;
+  const double sin_i0 = reference.sin_incl, sin_i = current.sin_incl;
   const double sin_half_dnode = std::sin((node - node0) * 0.5);
   const double sin_half_dincl = std::sin((i - i0) * 0.5);
 
@@ -16,7 +31,7 @@ float criterion_d(const OrbitElements& reference, const OrbitElements& current,
   const float a = float(chord_node * chord_node);
   const double chord_incl = 2.0 * sin_half_dincl;
   const float b = float(chord_incl * chord_incl);
-  const float t = float(std::sin(i0) * std::sin(i) * double(a) + double(b));
+  const float t = float(sin_i0 * sin_i * double(a) + double(b));
 
   // Angle between the two orbital planes.
   const float i21 =
@@ -37,7 +52,7 @@ float criterion_d(const OrbitElements& reference, const OrbitElements& current,
   const double perihelion_chord =
       (e0 + e) * 0.5 * 2.0 * std::sin(double(pi21) * 0.5);
   const float d2 = float(de * de + dq * dq + chord_incl * chord_incl +
-                         std::sin(i0) * std::sin(i) * (chord_node * chord_node) +
+                         sin_i0 * sin_i * (chord_node * chord_node) +
                          perihelion_chord * perihelion_chord);
   return guarded_sqrt(d2);
 }

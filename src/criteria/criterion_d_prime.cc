@@ -2,42 +2,60 @@
 
 #include "criteria/criteria.h"
 
-namespace {
-
-// Ecliptic longitude of the perihelion, not reduced to a range.
-float perihelion_direction_longitude(double arg_peri, double node, double incl,
-                                     const AngleConstants& angles) {
-  float lambda = float(std::atan(std::cos(incl) * std::tan(arg_peri)) + node);
-  if (std::cos(arg_peri) < 0) lambda = float(double(lambda) + double(angles.pi));
-  return lambda;
+void fill_plane_terms(OrbitTerms& terms) {
+  // sin(i) as D computes it, by a call to another file: the compiler cannot
+  // merge it with cos(i) below into one sincos, whose sine a C library may
+  // round otherwise than its sin.
+  fill_d_terms(terms);
+  terms.cos_incl = std::cos(double(terms.elements.incl));
 }
 
-}  // namespace
+void fill_perihelion_terms(OrbitTerms& terms, const AngleConstants& angles) {
+  const double w = terms.elements.arg_peri, node = terms.elements.node;
+  // Ecliptic latitude of the perihelion, and its longitude, not reduced to
+  // a range (only differences of longitudes are used).
+  const float beta = guarded_asin(float(terms.sin_incl * std::sin(w)));
+  terms.sin_beta = std::sin(double(beta));
+  terms.cos_beta = std::cos(double(beta));
+  float lambda = float(std::atan(terms.cos_incl * std::tan(w)) + node);
+  if (std::cos(w) < 0) lambda = float(double(lambda) + double(angles.pi));
+  terms.lambda = lambda;
+}
+
+void fill_d_prime_terms(OrbitTerms& terms, const AngleConstants& angles) {
+  fill_plane_terms(terms);
+  fill_perihelion_terms(terms, angles);
+}
 
 float criterion_d_prime(const OrbitElements& reference,
                         const OrbitElements& current, int weight,
                         const AngleConstants& angles) {
-  const double e0 = reference.e, q0 = reference.q, w0 = reference.arg_peri,
-               node0 = reference.node, i0 = reference.incl;
-  const double e = current.e, q = current.q, w = current.arg_peri,
-               node = current.node, i = current.incl;
+  OrbitTerms r{}, c{};
+  r.elements = reference;
+  c.elements = current;
+  fill_d_prime_terms(r, angles);
+  fill_d_prime_terms(c, angles);
+  return criterion_d_prime(r, c, weight, angles);
+}
+
+float criterion_d_prime(const OrbitTerms& reference, const OrbitTerms& current,
+                        int weight, const AngleConstants& angles) {
+  const double e0 = reference.elements.e, q0 = reference.elements.q,
+               node0 = reference.elements.node;
+  const double e = current.elements.e, q = current.elements.q,
+               node = current.elements.node;
 
   // Angle between the orbital planes.
-  const float k = float(std::sin(i0) * std::sin(i) * std::cos(node0 - node) +
-                        std::cos(i0) * std::cos(i));
+  const float k =
+      float(reference.sin_incl * current.sin_incl * std::cos(node0 - node) +
+            reference.cos_incl * current.cos_incl);
   const float i21 = guarded_acos(k);
-
-  // Ecliptic latitudes and longitudes of the perihelia.
-  const float beta0 = guarded_asin(float(std::sin(i0) * std::sin(w0)));
-  const float beta = guarded_asin(float(std::sin(i) * std::sin(w)));
-  const float lambda0 = perihelion_direction_longitude(w0, node0, i0, angles);
-  const float lambda = perihelion_direction_longitude(w, node, i, angles);
 
   // Angle between the perihelion directions.
   const float c_theta =
-      float(std::cos(double(beta0)) * std::cos(double(beta)) *
-                std::cos(double(lambda0) - double(lambda)) +
-            std::sin(double(beta0)) * std::sin(double(beta)));
+      float(reference.cos_beta * current.cos_beta *
+                std::cos(double(reference.lambda) - double(current.lambda)) +
+            reference.sin_beta * current.sin_beta);
   const float theta = guarded_acos(c_theta);
 
   // Four terms, each weighted into [0, 1]; e0 + e = 0 or q0 + q = 0 divides

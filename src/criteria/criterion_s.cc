@@ -19,12 +19,29 @@ float perihelion_longitude(float arg_peri, float node, float incl,
   return float(double(l) - std::trunc(double(l) / two_pi) * two_pi);
 }
 
+void fill_s_terms(OrbitTerms& terms, const AngleConstants& angles) {
+  const OrbitElements& o = terms.elements;
+  terms.peri_longitude =
+      perihelion_longitude(o.arg_peri, o.node, o.incl, angles);
+}
+
 float criterion_s(const OrbitElements& reference, const OrbitElements& current,
                   const AngleConstants& angles) {
-  const float l0 = perihelion_longitude(reference.arg_peri, reference.node,
-                                        reference.incl, angles);
-  const float l = perihelion_longitude(current.arg_peri, current.node,
-                                       current.incl, angles);
+  OrbitTerms r{}, c{};
+  r.elements = reference;
+  c.elements = current;
+  fill_s_terms(r, angles);
+  fill_s_terms(c, angles);
+  return criterion_s(r, c, angles);
+}
+
+float criterion_s(const OrbitTerms& reference_terms,
+                  const OrbitTerms& current_terms,
+                  const AngleConstants& angles) {
+  const OrbitElements& reference = reference_terms.elements;
+  const OrbitElements& current = current_terms.elements;
+  const float l0 = reference_terms.peri_longitude;
+  const float l = current_terms.peri_longitude;
   // rad*90 is rounded to float before it is compared; rad*270 is not.
   const float rad90 = float(double(angles.rad) * 90.0);
   const double rad270 = double(angles.rad) * 270.0;

@@ -124,11 +124,9 @@ bool two_file(ProcessorState& state, const AngleConstants& angles,
     close_input(orbits);
     return false;
   }
-  RecordReader parent_reader(parents), orbit_reader(orbits);
   RecordWriter writer(output);
   const RunContext context{angles, writer, console};
-  const bool ran =
-      run_two_file(parent_reader, orbit_reader, state, context, failure);
+  const bool ran = run_two_file(parents, orbits, state, context, failure);
   close_input(parents);
   close_input(orbits);
   if (!close_output(writer, output) && ran) {
