@@ -54,22 +54,6 @@ void compute_values(CriterionMode mode, const OrbitTerms& reference,
   }
 }
 
-// The value columns of an accepted comparison line (as the line processor writes them).
-void put_values(LineBuffer& line, CriterionMode mode, float d, float dp) {
-  switch (mode) {
-    case CriterionMode::DOnly:
-      put_value(line, kFirstValueColumn, d);
-      break;
-    case CriterionMode::DPrimeOnly:
-      put_value(line, kFirstValueColumn, dp);
-      break;
-    default:
-      put_value(line, kFirstValueColumn, d);
-      put_value(line, kSecondValueColumn, dp);
-      break;
-  }
-}
-
 // The line processor's year wrap between the reference month and the month the
 // state holds for the line.
 int year_wrap(int reference_month, int current_month) {
