@@ -118,8 +118,26 @@ void take_comparison_date(const LineDate& date, ProcessorState& state) {
     state.line_day += 366;
 }
 
-void compute_values(CriterionMode mode, const OrbitElements& reference,
-                    const OrbitElements& current, const AngleConstants& angles,
+void fill_terms(CriterionMode mode, OrbitTerms& terms,
+                const AngleConstants& angles) {
+  switch (mode) {
+    case CriterionMode::DOnly:
+      fill_d_terms(terms);
+      break;
+    case CriterionMode::DAndDPrime:
+    case CriterionMode::DPrimeOnly:
+    case CriterionMode::DAndDPrime10:
+      fill_d_prime_terms(terms, angles);  // sin(i) for D as well
+      break;
+    case CriterionMode::DAndS:
+      fill_d_terms(terms);
+      fill_s_terms(terms, angles);
+      break;
+  }
+}
+
+void compute_values(CriterionMode mode, const OrbitTerms& reference,
+                    const OrbitTerms& current, const AngleConstants& angles,
                     float* d, float* dp) {
   switch (mode) {
     case CriterionMode::DAndDPrime:
@@ -190,8 +208,13 @@ bool compare_with_reference(LineBuffer& line, ProcessorState& state,
                             const RunContext& context) {
   take_comparison_date(read_line_date(line), state);
   if (!read_elements(line, context.angles.rad, &state.current)) return false;
-  compute_values(state.mode, state.reference, state.current, context.angles,
-                 &state.d, &state.dp);
+  OrbitTerms reference{}, current{};
+  reference.elements = state.reference;
+  current.elements = state.current;
+  fill_terms(state.mode, reference, context.angles);
+  fill_terms(state.mode, current, context.angles);
+  compute_values(state.mode, reference, current, context.angles, &state.d,
+                 &state.dp);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "criteria/criteria.h"
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
@@ -77,10 +78,16 @@ void take_reference_date(const LineDate& date, ProcessorState& state);
 // when unreadable), with the year wrap against the reference month.
 void take_comparison_date(const LineDate& date, ProcessorState& state);
 
-// Computes the criterion values of the mode; the value a mode does not
-// compute is left alone.
-void compute_values(CriterionMode mode, const OrbitElements& reference,
-                    const OrbitElements& current, const AngleConstants& angles,
+// Fills the terms the criteria of the mode read, for the elements already
+// in `terms` (criteria/criteria.h).
+void fill_terms(CriterionMode mode, OrbitTerms& terms,
+                const AngleConstants& angles);
+
+// Computes the criterion values of the mode from the terms of the reference
+// and of the line, filled at least as fill_terms fills them; the value a
+// mode does not compute is left alone (0 since the reference).
+void compute_values(CriterionMode mode, const OrbitTerms& reference,
+                    const OrbitTerms& current, const AngleConstants& angles,
                     float* d, float* dp);
 
 // Writes the values of a comparison line into columns 40-43 and, when the

@@ -123,6 +123,10 @@ bool walk_batch(RecordReader& input, ProcessorState& state,
 // the elements and the criteria of each comparison line with its values in
 // the line, and the length of every line without its trailing blanks.
 void compute_batch(Batch& batch, const AngleConstants& angles) {
+  // The terms of the reference in hand, filled once for all its lines: a
+  // section's comparison lines follow each other and use one reference.
+  OrbitTerms reference{};
+  std::int32_t reference_filled = -1;
   for (std::size_t k = 0; k < std::size_t(batch.count); ++k) {
     LineBuffer& line = batch.lines[k];
     const LinePlan& plan = batch.plans[k];
@@ -135,8 +139,17 @@ void compute_batch(Batch& batch, const AngleConstants& angles) {
         values.unreadable = true;
         continue;
       }
-      compute_values(plan.mode, batch.references[std::size_t(plan.reference)],
-                     values.current, angles, &values.d, &values.dp);
+      if (plan.reference != reference_filled) {
+        reference = OrbitTerms{};
+        reference.elements = batch.references[std::size_t(plan.reference)];
+        fill_terms(plan.mode, reference, angles);
+        reference_filled = plan.reference;
+      }
+      OrbitTerms current{};
+      current.elements = values.current;
+      fill_terms(plan.mode, current, angles);
+      compute_values(plan.mode, reference, current, angles, &values.d,
+                     &values.dp);
       put_values(line, plan.mode, values.d, values.dp);
     }
     values.length = trimmed_length(line);

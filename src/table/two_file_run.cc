@@ -27,33 +27,6 @@ bool is_qzn_parent(const std::array<char, 6>& reference_id) {
   return std::string_view(reference_id.data() + 3, 3) == kQzn;
 }
 
-// The values of a comparison line in the mode; a value the mode does not
-// compute is left as it is (0 since the reference).
-void compute_values(CriterionMode mode, const OrbitTerms& reference,
-                    const OrbitTerms& current, const AngleConstants& angles,
-                    float* d, float* dp) {
-  switch (mode) {
-    case CriterionMode::DAndDPrime:
-      *d = criterion_d(reference, current, angles);
-      *dp = criterion_d_prime(reference, current, 1, angles);
-      break;
-    case CriterionMode::DOnly:
-      *d = criterion_d(reference, current, angles);
-      break;
-    case CriterionMode::DPrimeOnly:
-      *dp = criterion_d_prime(reference, current, 1, angles);
-      break;
-    case CriterionMode::DAndDPrime10:
-      *d = criterion_d(reference, current, angles);
-      *dp = criterion_d_prime(reference, current, 10, angles);
-      break;
-    case CriterionMode::DAndS:
-      *d = criterion_d(reference, current, angles);
-      *dp = criterion_s(reference, current, angles);
-      break;
-  }
-}
-
 // The line processor's year wrap between the reference month and the month the
 // state holds for the line.
 int year_wrap(int reference_month, int current_month) {
