@@ -211,7 +211,7 @@ TEST(TwoFileDifferential, RunsInSequenceKeepTheirFields) {
     TwoFileGenerator g(rng_start);
     ProcessorState model_state = g.kept_state();
     ProcessorState engine_state = model_state;
-    for (int run = 0; run < 4; ++run) {
+    for (std::uint64_t run = 0; run < 4; ++run) {
       TwoFileGenerator::Shape shape;
       shape.parents = 1 + int((rng_start + run) % 5);
       shape.list = int((rng_start * 3 + run) % 30);
