@@ -95,11 +95,13 @@ fuzz: fuzz-build
 
 # clang-tidy with the checks of .clang-tidy on every source a build compiles;
 # the fuzz targets with the flags of their own build.
+TIDY := run-clang-tidy -quiet -j $(JOBS) \
+  -header-filter='$(CURDIR)/(include|src|tests|fuzz|bench)/'
 tidy: build fuzz-build
-	run-clang-tidy -p $(BUILD_DIR) -quiet -j $(JOBS) \
-	  '$(CURDIR)/(src|tests|bench)/' > $(BUILD_DIR)/tidy.log 2>&1 || \
+	$(TIDY) -p $(BUILD_DIR) '$(CURDIR)/(src|tests|bench)/' \
+	  > $(BUILD_DIR)/tidy.log 2>&1 || \
 	  { grep -A4 -E 'warning:|error:' $(BUILD_DIR)/tidy.log; exit 1; }
-	run-clang-tidy -p $(FUZZ_BUILD_DIR) -quiet -j $(JOBS) '$(CURDIR)/fuzz/' \
+	$(TIDY) -p $(FUZZ_BUILD_DIR) '$(CURDIR)/fuzz/' \
 	  > $(FUZZ_BUILD_DIR)/tidy.log 2>&1 || \
 	  { grep -A4 -E 'warning:|error:' $(FUZZ_BUILD_DIR)/tidy.log; exit 1; }
 	@echo "clang-tidy: no findings"

@@ -174,6 +174,7 @@ void make_catalogue(const CatalogueShape& shape, std::string* parents,
   }
   // The meteors, in date order.
   std::vector<double> cumulative;
+  cumulative.reserve(showers.size());
   double sum = 0;
   for (const auto& s : showers) cumulative.push_back(sum += s.weight);
   std::vector<Orbit> meteors;

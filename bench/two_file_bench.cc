@@ -208,7 +208,7 @@ ChildRun g_child_b;
 bool g_child_b_done = false;
 
 void BM_TwoFile_a_Model(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const Timing t = run_in(g_a.dir, "model.out", true, 1);
     state.SetIterationTime(t.seconds);
     g_model_seconds = t.seconds;
@@ -218,7 +218,7 @@ void BM_TwoFile_a_Model(benchmark::State& state) {
 
 void BM_TwoFile_a_Engine(benchmark::State& state) {
   std::vector<double> times;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const Timing t = run_in(g_a.dir, "engine.out", false, g_threads);
     state.SetIterationTime(t.seconds);
     times.push_back(t.seconds);
@@ -234,7 +234,7 @@ void BM_TwoFile_a_Engine(benchmark::State& state) {
 }
 
 void BM_TwoFile_b_EngineInAChild(benchmark::State& state) {
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     const ChildRun run = run_child(g_b.dir, g_threads);
     state.SetIterationTime(run.engine_seconds);
     if (!g_child_b_done || run.engine_seconds < g_child_b.engine_seconds)
@@ -259,6 +259,7 @@ void print_machine_check(int threads) {
   const double alone = sine_loop_seconds();
   std::vector<double> times(static_cast<std::size_t>(threads));
   std::vector<std::thread> pool;
+  pool.reserve(std::size_t(threads));
   for (int t = 0; t < threads; ++t)
     pool.emplace_back(
         [&times, t] { times[std::size_t(t)] = sine_loop_seconds(); });

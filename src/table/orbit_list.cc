@@ -200,7 +200,8 @@ void cut_at_end(std::size_t piece_bytes, OrbitList* list,
 Screen screen_of(const OrbitTerms& terms) {
   const OrbitElements& o = terms.elements;
   Screen screen{o.e, o.q, 0, 0, 0, 0, 0};
-  screen.sin_sign = terms.sin_incl > 0 ? 1 : terms.sin_incl < 0 ? -1 : 0;
+  screen.sin_sign =
+      std::int8_t(terms.sin_incl > 0 ? 1 : terms.sin_incl < 0 ? -1 : 0);
   const bool usable = std::isfinite(o.e) && std::isfinite(o.q) &&
                       std::fabs(o.arg_peri) <= 1000 &&
                       std::fabs(o.node) <= 1000 && std::fabs(o.incl) <= 1000;
@@ -249,7 +250,8 @@ void OrbitList::slots(int day_class, int first_day, int last_day,
     *begin = *end = 0;
     return;
   }
-  const std::size_t span = std::size_t(max_day - min_day + 1);
+  const int days = max_day - min_day + 1;
+  const std::size_t span = std::size_t(days);
   const std::size_t row = std::size_t(day_class) * span;
   *begin = day_offsets[row + std::size_t(first_day - min_day)];
   *end = day_offsets[row + std::size_t(last_day - min_day) + 1];
@@ -385,7 +387,8 @@ bool load_orbit_list(std::FILE* file, const AngleConstants& angles,
     list->min_day = *lo;
     list->max_day = *hi;
   }
-  const std::size_t span = std::size_t(list->max_day - list->min_day + 1);
+  const int days = list->max_day - list->min_day + 1;
+  const std::size_t span = std::size_t(days);
   list->day_offsets.assign(kDayClasses * span + 1, 0);
   const auto row = [&](std::size_t o) {
     return std::size_t(day_class(o)) * span +

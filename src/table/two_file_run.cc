@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -81,14 +83,21 @@ std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
   return jobs;
 }
 
+// The same elements to the last bit (-0 is not 0).
+bool same_bits(const OrbitElements& a, const OrbitElements& b) {
+  const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  return bits(a.e) == bits(b.e) && bits(a.q) == bits(b.q) &&
+         bits(a.arg_peri) == bits(b.arg_peri) && bits(a.node) == bits(b.node) &&
+         bits(a.incl) == bits(b.incl);
+}
+
 // True when the state holds what the job foresaw.
 bool job_fits(const ParentJob& job, const ProcessorState& state) {
   return job.mode == state.mode && job.reference_day == state.reference_day &&
          job.reference_month == state.reference_month &&
          job.reference_id == state.reference_id &&
          job.carried_month == state.current_month &&
-         std::memcmp(&job.reference.elements, &state.reference,
-                     sizeof state.reference) == 0;
+         same_bits(job.reference.elements, state.reference);
 }
 
 // The orbit lines of the list accepted for one parent, with the values in
