@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "table/element_reader.h"
+
 LineBuffer blank_line() {
   LineBuffer line;
   line.fill(' ');
@@ -201,6 +203,9 @@ DateRead read_month_day(const LineBuffer& line, int* month, int* day) {
 }
 
 bool read_elements(const LineBuffer& line, float rad, OrbitElements* elements) {
+  // Nearly every orbit line holds plain decimals, which the quick reader
+  // takes to the very same floats.
+  if (read_common_elements(line, rad, elements)) return true;
   float v[5];
   for (int k = 0; k < 5; ++k) {
     if (!read_real_field(

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "table/element_reader.h"
 #include "table/line_format.h"
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -417,8 +416,7 @@ bool load_orbit_list(std::FILE* file, const AngleConstants& angles,
       const std::size_t record = list->orbit_record[list->slot_ordinal[s]];
       const LineBuffer line = list->line(record);
       OrbitTerms terms{};
-      if (!read_common_elements(line, angles.rad, &terms.elements) &&
-          !read_elements(line, angles.rad, &terms.elements)) {
+      if (!read_elements(line, angles.rad, &terms.elements)) {
         std::size_t seen = first_unreadable.load();
         while (record < seen &&
                !first_unreadable.compare_exchange_weak(seen, record)) {
