@@ -177,14 +177,25 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
   return run;
 }
 
+// The command that starts the program under test.
+std::string program_under_test() {
+  const char* program = std::getenv("DCR_PROGRAM");
+  return program != nullptr ? program : DCR_PROGRAM_PATH;
+}
+
 }  // namespace
 
 ProgramRun run_program(const std::string& dir,
                        const std::string& console_input,
                        const ProgramLimits& limits) {
-  const char* program = std::getenv("DCR_PROGRAM");
-  return run_command(program != nullptr ? program : DCR_PROGRAM_PATH, dir,
-                     console_input, limits);
+  return run_command(program_under_test(), dir, console_input, limits);
+}
+
+ProgramRun run_program_with(const std::string& environment,
+                            const std::string& dir,
+                            const std::string& console_input) {
+  return run_command("env " + environment + " " + program_under_test(), dir,
+                     console_input, {});
 }
 
 ProgramRun run_linux_program(const std::string& dir,

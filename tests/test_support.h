@@ -55,6 +55,12 @@ struct ProgramLimits {
 ProgramRun run_program(const std::string& dir, const std::string& console_input,
                        const ProgramLimits& limits = {});
 
+// run_program with variables set in the program's environment:
+// `environment` holds NAME=value words, as env(1) takes them.
+ProgramRun run_program_with(const std::string& environment,
+                            const std::string& dir,
+                            const std::string& console_input);
+
 // Runs the Linux program this build made, whatever $DCR_PROGRAM says.
 ProgramRun run_linux_program(const std::string& dir,
                              const std::string& console_input);

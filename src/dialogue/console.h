@@ -8,7 +8,10 @@
 #include "orbit_types.h"
 
 // Reads one console line into the answer: its first 20 bytes, padded with
-// blanks. A CR right before the LF is not part of the line.
+// blanks. A CR right before the LF is not part of the line. From a UTF-8
+// terminal (platform/console_encoding.h) the line comes in code page 932
+// and a double-byte character that would straddle the 20th byte is left out
+// whole: the 20th byte is then a blank.
 //   returns false at the end of console input: the input ends before a
 //   line, or the line holds a Ctrl-Z byte
 [[nodiscard]] bool read_console_line(std::FILE* in, AnswerBuffer& answer);

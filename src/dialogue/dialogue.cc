@@ -7,6 +7,7 @@
 #include "dialogue/console.h"
 #include "dialogue/explanation.h"
 #include "dialogue/failure_report.h"
+#include "platform/console_encoding.h"
 #include "platform/file_system.h"
 #include "processor_state.h"
 #include "table/line_processor.h"
@@ -53,7 +54,7 @@ std::FILE* replace_output(const char* name, FailureWhere delete_step,
 bool single_file(const AnswerBuffer& answer, ProcessorState& state,
                  const AngleConstants& angles, std::FILE* console,
                  Failure* failure) {
-  const std::string input_name = file_name(answer);
+  const std::string input_name = file_system_name(file_name(answer));
   // A NUL byte would make the system open a shorter name than the one typed.
   std::FILE* input = input_name.find('\0') == std::string::npos
                          ? open_for_reading(input_name.c_str())
@@ -69,7 +70,7 @@ bool single_file(const AnswerBuffer& answer, ProcessorState& state,
                 FailureWhere::SingleFileOutputName};
     return false;
   }
-  const std::string output_name = file_name(output_answer);
+  const std::string output_name = file_system_name(file_name(output_answer));
   // x.DCR, x.DCRold, or x.dcr where case is ignored, would name the input:
   // deleting it would lose the table.
   if (output_name == input_name ||

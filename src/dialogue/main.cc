@@ -2,11 +2,13 @@
 #include <cstdio>
 
 #include "dialogue/dialogue.h"
+#include "platform/console_encoding.h"
 #include "platform/file_system.h"
 
 int main() {
   set_binary_console();
-  const bool ended_normally = run_dialogue(stdin, stdout);
-  std::fflush(stdout);
+  const ConsoleStreams console = open_console();
+  const bool ended_normally = run_dialogue(console.in, console.out);
+  std::fflush(console.out);
   return ended_normally ? 0 : 1;
 }

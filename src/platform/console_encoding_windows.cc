@@ -1,0 +1,15 @@
+// Windows: the console stays code page 932 (chcp 932), and names go to the
+// system as the bytes typed; nothing translates.
+#include "platform/console_encoding.h"
+
+ConsoleStreams open_console() { return {stdin, stdout, stderr}; }
+
+std::string console_bytes(ConsoleChannel, std::string_view cp932_text) {
+  return std::string(cp932_text);
+}
+
+std::string file_system_name(std::string_view cp932_name) {
+  return std::string(cp932_name);
+}
+
+bool console_input_is_utf8(std::FILE*) { return false; }
