@@ -1,10 +1,11 @@
-# Thin wrapper around CMake: `make run` starts the tool in examples/,
-# `make test` builds and runs every test (also under AddressSanitizer and
+# Thin wrapper around CMake: `make run` builds the tool alone and starts it
+# beside copies of the examples, `make test` builds and runs every test (also under AddressSanitizer and
 # UBSan, each fuzz target for a few seconds, and clang-tidy), `make release`
 # builds the archives, `make bench` builds and runs the benchmarks (bench/,
 # needs Google Benchmark). `make fuzz FUZZ_SECONDS=600` runs each fuzz target
 # for ten minutes.
 BUILD_DIR ?= build
+RUN_BUILD_DIR ?= build-run
 SANITIZE_BUILD_DIR ?= build-sanitize
 FUZZ_BUILD_DIR ?= build-fuzz
 WINDOWS_BUILD_DIR ?= build-windows
@@ -25,6 +26,14 @@ TEST_WINDOWS := windows
 TEST_RELEASE := check-release
 endif
 
+# -Werror only where the project asks for it: `make test` (and CI, which
+# runs it) configures its builds with DCR_WERROR; `make build`, `make run`
+# and `make release` on their own leave it as the build folder has it (off
+# in a new one), so that a newer compiler's warnings never stop a user's or
+# a packager's build.
+WERROR :=
+test: WERROR := -DDCR_WERROR=ON
+
 .PHONY: all build sanitize-build fuzz-build windows run test fuzz tidy bench \
   release check-release require-windows clean
 
@@ -33,30 +42,45 @@ all: build
 # Configured on every build, so that the wine tests come and go with the
 # tools.
 build:
-	cmake -S . -B $(BUILD_DIR) -DDCR_WINDOWS_PROGRAM=$(WINDOWS_PROGRAM)
+	cmake -S . -B $(BUILD_DIR) -DDCR_WINDOWS_PROGRAM=$(WINDOWS_PROGRAM) $(WERROR)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-$(SANITIZE_BUILD_DIR)/CMakeCache.txt:
+# The sanitizer and fuzz builds serve the tests alone: always -Werror. They
+# are configured again when this file changes.
+$(SANITIZE_BUILD_DIR)/CMakeCache.txt: Makefile
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DDCR_SANITIZE=ON
+	  -DDCR_SANITIZE=ON -DDCR_WERROR=ON
 
 sanitize-build: $(SANITIZE_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 
-$(FUZZ_BUILD_DIR)/CMakeCache.txt:
+$(FUZZ_BUILD_DIR)/CMakeCache.txt: Makefile
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DDCR_FUZZ=ON -DDCR_BUILD_TESTS=OFF
+	  -DCMAKE_CXX_COMPILER=clang++ -DDCR_FUZZ=ON -DDCR_BUILD_TESTS=OFF \
+	  -DDCR_WERROR=ON
 
 fuzz-build: $(FUZZ_BUILD_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS)
 
 windows: require-windows
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(WERROR)
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
-run: build
-	cd examples && ../$(BUILD_DIR)/dcr
+# The tool alone, built in a folder of its own without the tests and the
+# benchmarks (no GoogleTest, no Google Benchmark needed), started in
+# $(RUN_BUILD_DIR)/run beside fresh copies of the example tables, so that
+# `lyrids.txt`, `geminids.txt`, `?` and `1` all work and nothing is written
+# into the source tree.
+RUN_DIR := $(RUN_BUILD_DIR)/run
+run:
+	cmake -S . -B $(RUN_BUILD_DIR) -DDCR_BUILD_TESTS=OFF \
+	  -DDCR_BUILD_BENCHMARKS=OFF
+	cmake --build $(RUN_BUILD_DIR) -j $(JOBS) --target dcr
+	mkdir -p $(RUN_DIR)
+	cp examples/lyrids.txt examples/geminids.txt \
+	  examples/twofile/KIDO-OYA.out examples/twofile/KIDO-ALL.out $(RUN_DIR)
+	cd $(RUN_DIR) && ../dcr
 
 # The release archives, clang-tidy, the fuzz targets and the sanitizer build
 # come first, so that ctest's summary of the main build closes the output.
@@ -113,7 +137,7 @@ bench: build
 # $(RELEASE_BUILD_DIR)/packages.
 release: windows
 	cmake -S . -B $(RELEASE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
-	  -DDCR_BUILD_TESTS=OFF
+	  -DDCR_BUILD_TESTS=OFF $(WERROR)
 	cmake --build $(RELEASE_BUILD_DIR) -j $(JOBS)
 	cpack --config $(RELEASE_BUILD_DIR)/CPackConfig.cmake \
 	  -B $(abspath $(RELEASE_BUILD_DIR))/packages
@@ -131,5 +155,5 @@ ifneq ($(WINDOWS_TOOLS),yes)
 endif
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR) \
-	  $(WINDOWS_BUILD_DIR) $(RELEASE_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(RUN_BUILD_DIR) $(SANITIZE_BUILD_DIR) \
+	  $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR) $(RELEASE_BUILD_DIR)

@@ -368,10 +368,10 @@ TEST(HostileInput, TenMillionLines) {
       "\x90" "e\xcc\xa7\xb2\xd9\x90i\x92\xbb CID1=Q00000 NOYA=";
   std::string console = kPromptBytes;
   for (int count = 50; count <= kSections; count += 50) {
-    console += progress_start +
-               (count < 100 ? " " + std::to_string(count)
-                : count <= 999 ? std::to_string(count) : "***") +
-               "\r\n";
+    // The count right-aligned in three columns.
+    std::string count_text = count <= 999 ? std::to_string(count) : "***";
+    count_text.insert(0, 3 - count_text.size(), ' ');
+    console.append(progress_start).append(count_text).append("\r\n");
   }
   EXPECT_TRUE(console + kPromptBytes == run.console);
   EXPECT_TRUE(holds_repeated(dir.file("t.DCR"), section_output, kSections));

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# `make run` as on a fresh clone on a machine without GoogleTest or Google
+# Benchmark: it must configure without looking for either, build the tool
+# alone, and start the dialogue in a folder where `lyrids.txt`,
+# `geminids.txt`, `1` and `?` all work, writing nothing into the sources.
+# The build folder is a new one in a temporary folder.
+# usage: tests/make_run_test.sh
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+examples_before=$(ls -R "$source_dir/examples")
+# A make of its own, not a part of the make that runs the tests.
+unset MAKEFLAGS MFLAGS MAKELEVEL
+# Each answer ends the program with an error report (exit status 1) when
+# its files are not there; the last, empty one ends it normally.
+printf 'lyrids.txt\ngeminids.txt\n1\n?\n\n\n\n\n' |
+  make -s -C "$source_dir" run RUN_BUILD_DIR="$work/build" JOBS=2 \
+    >"$work/log" 2>&1 ||
+  fail "make run did not end normally: $(tail -n 5 "$work/log")"
+
+# find_package leaves its <Package>_DIR in the cache, found or not.
+grep -q -E '^(GTest|benchmark)_DIR' "$work/build/CMakeCache.txt" &&
+  fail "make run looked for GoogleTest or Google Benchmark"
+[ -e "$work/build/dcr_tests" ] && fail "make run built the tests"
+for output in lyrids.DCR geminids.DCR KIDO-DCR.out; do
+  [ -s "$work/build/run/$output" ] || fail "no $output in the run folder"
+done
+[ "$(ls -R "$source_dir/examples")" = "$examples_before" ] ||
+  fail "make run wrote into examples/"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "make run: the tool alone, and the dialogue answers in build/run"
