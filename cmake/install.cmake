@@ -3,7 +3,7 @@
 # build.
 include(GNUInstallDirs)
 
-# The example tables by name: `make run` leaves its outputs in examples/.
+# The example tables by name, so that outputs of runs in examples/ stay out.
 function(dcr_install_examples destination)
   install(FILES examples/lyrids.txt examples/geminids.txt
           DESTINATION ${destination})
