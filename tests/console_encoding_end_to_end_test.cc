@@ -45,7 +45,8 @@ TEST(ConsoleEncodingEndToEnd, PipeGivesTheCodePage932Bytes) {
 TEST(ConsoleEncodingEndToEnd, Utf8WhenAskedFor) {
   if (program_is_windows()) {
     TempDir dir;
-    const ProgramRun run = run_program_with("DCR_CONSOLE=utf-8", dir.path(), "\r\n");
+    const ProgramRun run =
+        run_program_with("DCR_CONSOLE=utf-8", dir.path(), "\r\n");
     EXPECT_EQ(0, run.exit_status);
     EXPECT_EQ(kPromptBytes, run.console);
     return;

@@ -31,6 +31,7 @@ class TerminalSession {
   TerminalSession(const std::string& dir,
                   const std::vector<std::string>& environment) {
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (const std::string& variable : environment)
       envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
@@ -128,7 +129,8 @@ TEST(Terminal, Utf8DialogueAsTyped) {
   const std::string prompt = utf8_text::kPrompt;
   const std::string pause = utf8_text::kPause;
   const std::string pages = utf8_text::kExplanationPages;
-  const std::string first_page = pages.substr(0, pages.find(pause) + pause.size());
+  const std::string first_page =
+      pages.substr(0, pages.find(pause) + pause.size());
   ASSERT_TRUE(dcr.wait_for(prompt));
   dcr.type("?");
   ASSERT_TRUE(dcr.wait_for(pause));

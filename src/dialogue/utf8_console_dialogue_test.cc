@@ -27,7 +27,10 @@ std::string read_all(std::FILE* file) {
 // The text with each LF written as CR LF.
 std::string crlf(const std::string& text) {
   std::string bytes;
-  for (const char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
   return bytes;
 }
 
@@ -41,7 +44,7 @@ std::string dialogue_in_utf8(const std::string& answers) {
   EXPECT_NE(nullptr, out);
   EXPECT_TRUE(run_dialogue(in, out));
   std::fclose(out);
-  const std::string shown = read_all(terminal);
+  std::string shown = read_all(terminal);
   std::fclose(terminal);
   std::fclose(in);
   return shown;
@@ -137,12 +140,14 @@ TEST(Utf8Console, AnswerTakesWholeCharacters) {
       {x19 + "流", x19 + " "},
       {x19 + "流星.txt", x19 + " "},
       {x19 + "ｶﾗﾑ", x19 + "\xb6"},  // one byte each
-      {"x流星流星流星流星流星", "x" + ryu + sei + ryu + sei + ryu + sei + ryu + sei + ryu + " "},
+      {"x流星流星流星流星流星",
+       "x" + ryu + sei + ryu + sei + ryu + sei + ryu + sei + ryu + " "},
       {"€", "\x81\xac" + std::string(18, ' ')},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> expected = {c.answer, c.answer};
-    EXPECT_EQ(expected, answers(c.typed + "\n" + c.typed + "\r\n", true)) << c.typed;
+    EXPECT_EQ(expected, answers(c.typed + "\n" + c.typed + "\r\n", true))
+        << c.typed;
   }
   // From a pipe the bytes are taken as they come: the 20th is a lead byte.
   const std::vector<std::string> piped = {x19 + "\x97"};

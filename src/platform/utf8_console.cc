@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -30,7 +29,8 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  bool ok() const { return cd_ != kNone; }
+  // iconv_open's failure is (iconv_t)-1
+  bool ok() const { return reinterpret_cast<std::intptr_t>(cd_) != -1; }
 
   // Appends the conversion of *in to *out and drops what it converted from
   // *in: everything (Done), or up to the byte where it stopped.
@@ -58,10 +58,7 @@ class Converter {
   }
 
  private:
-  // iconv_open's and iconv's failures
-  static inline const iconv_t kNone =
-      reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
-  static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);  // iconv
   iconv_t cd_;
 };
 
@@ -187,7 +184,7 @@ ssize_t read_utf8(void* cookie, char* buffer, std::size_t size) {
     reader.given = 0;
   }
   const std::size_t n = std::min(size, reader.line.size() - reader.given);
-  std::memcpy(buffer, reader.line.data() + reader.given, n);
+  reader.line.copy(buffer, n, reader.given);
   reader.given += n;
   return static_cast<ssize_t>(n);
 }
@@ -261,7 +258,8 @@ std::FILE* open_utf8_reader(std::FILE* terminal) {
   if (!cp932_conversion_available()) return nullptr;
   Reader* reader = new Reader(terminal);
   std::FILE* stream =
-      fopencookie(reader, "r", {read_utf8, nullptr, nullptr, close_utf8_reader});
+      fopencookie(reader, "r",
+                  {read_utf8, nullptr, nullptr, close_utf8_reader});
   if (stream == nullptr) {
     delete reader;
     return nullptr;
