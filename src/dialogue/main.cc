@@ -9,6 +9,6 @@ int main() {
   set_binary_console();
   const ConsoleStreams console = open_console();
   const bool ended_normally = run_dialogue(console.in, console.out);
-  std::fflush(console.out);
+  close_console(console);
   return ended_normally ? 0 : 1;
 }

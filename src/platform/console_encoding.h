@@ -43,6 +43,11 @@ struct ConsoleStreams {
 // descriptor itself writes to 1 or 2 and takes its bytes from console_bytes.
 ConsoleStreams open_console();
 
+// Flushes the console's streams and closes those that open_console made,
+// which writes out a lead byte still waiting for its second byte (as
+// U+FFFD). The standard streams stay open. Call it once, at the end.
+void close_console(const ConsoleStreams& console);
+
 // Which of the console's streams a text is for.
 enum class ConsoleChannel { Output, Error };
 

@@ -82,6 +82,16 @@ ConsoleStreams open_console() {
   return console;
 }
 
+void close_console(const ConsoleStreams& console) {
+  for (std::FILE* stream : {console.out, console.err}) {
+    if (stream == stdout || stream == stderr)
+      std::fflush(stream);
+    else
+      std::fclose(stream);
+  }
+  if (console.in != stdin) std::fclose(console.in);
+}
+
 std::string console_bytes(ConsoleChannel channel, std::string_view cp932_text) {
   const bool utf8 =
       channel == ConsoleChannel::Output ? g_output_utf8 : g_error_utf8;

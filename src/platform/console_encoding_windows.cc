@@ -4,6 +4,11 @@
 
 ConsoleStreams open_console() { return {stdin, stdout, stderr}; }
 
+void close_console(const ConsoleStreams& console) {
+  std::fflush(console.out);
+  std::fflush(console.err);
+}
+
 std::string console_bytes(ConsoleChannel, std::string_view cp932_text) {
   return std::string(cp932_text);
 }
