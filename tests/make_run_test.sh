@@ -8,13 +8,11 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
+build=$(mktemp -d)
+trap 'rm -rf "$build"' EXIT
 fail() {
   echo "FAIL: $*" >&2
-  failures=$((failures + 1))
+  exit 1
 }
 
 examples_before=$(ls -R "$source_dir/examples")
@@ -23,19 +21,18 @@ unset MAKEFLAGS MFLAGS MAKELEVEL
 # Each answer ends the program with an error report (exit status 1) when
 # its files are not there; the last, empty one ends it normally.
 printf 'lyrids.txt\ngeminids.txt\n1\n?\n\n\n\n\n' |
-  make -s -C "$source_dir" run RUN_BUILD_DIR="$work/build" JOBS=2 \
-    >"$work/log" 2>&1 ||
-  fail "make run did not end normally: $(tail -n 5 "$work/log")"
+  make -s -C "$source_dir" run RUN_BUILD_DIR="$build" JOBS=2 \
+    >"$build/log" 2>&1 ||
+  fail "make run did not end normally: $(tail -n 5 "$build/log")"
 
 # find_package leaves its <Package>_DIR in the cache, found or not.
-grep -q -E '^(GTest|benchmark)_DIR' "$work/build/CMakeCache.txt" &&
+if grep -q -E '^(GTest|benchmark)_DIR' "$build/CMakeCache.txt"; then
   fail "make run looked for GoogleTest or Google Benchmark"
-[ -e "$work/build/dcr_tests" ] && fail "make run built the tests"
+fi
+[ ! -e "$build/dcr_tests" ] || fail "make run built the tests"
 for output in lyrids.DCR geminids.DCR KIDO-DCR.out; do
-  [ -s "$work/build/run/$output" ] || fail "no $output in the run folder"
+  [ -s "$build/run/$output" ] || fail "no $output in the run folder"
 done
 [ "$(ls -R "$source_dir/examples")" = "$examples_before" ] ||
   fail "make run wrote into examples/"
-
-[ "$failures" -eq 0 ] || exit 1
-echo "make run: the tool alone, and the dialogue answers in build/run"
+echo "make run: the tool alone, and the dialogue answers in its run folder"

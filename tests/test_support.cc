@@ -113,6 +113,21 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+std::string rest_of(std::FILE* stream) {
+  std::string bytes;
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
+    bytes.append(chunk, n);
+  return bytes;
+}
+
+std::string contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  return rest_of(file);
+}
+
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
@@ -226,19 +241,10 @@ Annotation annotate(const std::string& table, ProcessorState* state) {
     result.ok = run_single_file(reader, *state, context, &result.failure);
     if (!writer.flush()) result.ok = false;
   }
-  auto contents = [](std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string bytes;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-      bytes.append(chunk, n);
-    std::fclose(file);
-    return bytes;
-  };
   result.output = contents(output);
   result.console = contents(console);
+  std::fclose(output);
+  std::fclose(console);
   std::fclose(input);
   return result;
 }

@@ -3,6 +3,7 @@
 #ifndef DCR_TESTS_TEST_SUPPORT_H_
 #define DCR_TESTS_TEST_SUPPORT_H_
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -27,6 +28,11 @@ class TempDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// The bytes of a stream from where it stands to its end.
+std::string rest_of(std::FILE* stream);
+// The bytes of a temporary file written so far, read from its start.
+std::string contents(std::FILE* file);
 
 // Every regular file below dir (names relative to it) with its bytes.
 std::map<std::string, std::string> files_in(const std::string& dir);

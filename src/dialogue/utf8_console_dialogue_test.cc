@@ -11,18 +11,9 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/failure_report.h"
 #include "platform/utf8_console.h"
+#include "test_support.h"
 
 namespace {
-
-std::string read_all(std::FILE* file) {
-  std::rewind(file);
-  std::string bytes;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.append(chunk, n);
-  return bytes;
-}
 
 // The text with each LF written as CR LF.
 std::string crlf(const std::string& text) {
@@ -44,7 +35,7 @@ std::string dialogue_in_utf8(const std::string& answers) {
   EXPECT_NE(nullptr, out);
   EXPECT_TRUE(run_dialogue(in, out));
   std::fclose(out);
-  std::string shown = read_all(terminal);
+  std::string shown = contents(terminal);
   std::fclose(terminal);
   std::fclose(in);
   return shown;
@@ -107,7 +98,7 @@ TEST(Utf8Console, EveryLineOfTheErrorReport) {
   ASSERT_NE(nullptr, out);
   write_failure_report(out, {FailureKind::ConsoleEnd, FailureWhere::Prompt});
   EXPECT_EQ(std::string(kinds[7].text) + "\r\n" + wheres[0].text + "\r\n",
-            read_all(terminal));
+            contents(terminal));
   std::fclose(out);
   std::fclose(terminal);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
 const std::string kGeta = "\x81\xac";  // 〓
@@ -65,22 +67,6 @@ TEST(Cp932FromUtf8, TypedTextWithAMarkForWhatCodePage932Lacks) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.cp932, cp932_from_utf8(c.utf8)) << c.utf8;
-}
-
-// The bytes from here to the end of a stream.
-std::string rest_of(std::FILE* stream) {
-  std::string bytes;
-  char chunk[4096];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-    bytes.append(chunk, n);
-  return bytes;
-}
-
-// The bytes written to a tmpfile so far.
-std::string contents(std::FILE* file) {
-  std::rewind(file);
-  return rest_of(file);
 }
 
 // stdio hands the stream's buffer over at any byte, so a double-byte
