@@ -58,7 +58,8 @@ class Converter {
   }
 
  private:
-  static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);  // iconv
+  // What iconv returns when it stops short.
+  static constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
   iconv_t cd_;
 };
 
