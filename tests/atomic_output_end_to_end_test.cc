@@ -30,9 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace report_text;
 
-const std::string kHeader =
-    "  ID     DATE     UT   Co.Rad(2000) SD  VG    a    e     q     "
-    "\x83\xd6    \x83\xb6     i";
+const std::string kHeader = kHeaderLine;
 const std::string kReference =
     "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5";
 const std::string kOtherReference =
@@ -90,15 +88,23 @@ std::set<std::string> names_in(const TempDir& dir) {
   return names;
 }
 
-// Starts the run and waits until it is under way: its temporary output has
-// bytes in it. It stays under way until the test reads its console.
-//   returns the temporary file's name, "" when none came
-std::string start_long_run(StartedProgram& program, const Kind& kind,
-                           const TempDir& dir) {
-  program.type(std::string(kind.answer) + "\r\n\r\n");
-  return wait_for_file_with_bytes(dir.path(),
-                                  std::string(kind.output) + ".dcr-tmp-");
-}
+// A run of the kind in a directory of its own, caught under way: its
+// temporary output has bytes in it, and it stays under way until the test
+// reads its console.
+struct LongRun {
+  explicit LongRun(const Kind& kind) : program(dir.path()) {
+    set_up_long_run(kind, dir);
+    before = names_in(dir);
+    program.type(std::string(kind.answer) + "\r\n\r\n");
+    temporary = wait_for_file_with_bytes(
+        dir.path(), std::string(kind.output) + ".dcr-tmp-");
+  }
+
+  TempDir dir;
+  StartedProgram program;
+  std::set<std::string> before;  // the names in dir before the run
+  std::string temporary;         // "" when the run never got under way
+};
 
 // Checks a console that the run cut short: the prompt, whole progress lines
 // from the first on, then the report.
@@ -123,18 +129,16 @@ void expect_cut_short(const std::string& console, const std::string& report) {
 void interrupt_long_runs(int signal_number) {
   for (const Kind* kind : {&kSingleFile, &kTwoFile}) {
     SCOPED_TRACE(kind->name);
-    TempDir dir;
-    set_up_long_run(*kind, dir);
-    const std::set<std::string> before = names_in(dir);
-    StartedProgram program(dir.path());
-    const std::string temporary = start_long_run(program, *kind, dir);
-    ASSERT_NE("", temporary);
-    program.signal(signal_number);
+    LongRun long_run(*kind);
+    ASSERT_NE("", long_run.temporary);
+    long_run.program.signal(signal_number);
     // The temporary file goes before the report. Until then the console is
     // not read, so the run is still under way when the signal acts, however
     // late wine turns it into Ctrl-C.
-    EXPECT_TRUE(wait_until([&] { return !fs::exists(dir.file(temporary)); }));
-    const ProgramRun run = program.finish();
+    EXPECT_TRUE(wait_until([&] {
+      return !fs::exists(long_run.dir.file(long_run.temporary));
+    }));
+    const ProgramRun run = long_run.program.finish();
     if (program_is_windows()) {
       // wine gives the low byte of the exit code, 0xC000013A.
       EXPECT_EQ(0x3a, run.exit_status);
@@ -142,8 +146,8 @@ void interrupt_long_runs(int signal_number) {
       EXPECT_EQ(signal_number, run.signal);
     }
     expect_cut_short(run.console, error_report(kInterrupted, kind->run_step));
-    EXPECT_EQ(before, names_in(dir));
-    EXPECT_EQ(kOldOutput, read_file(dir.file(kind->output)));
+    EXPECT_EQ(long_run.before, names_in(long_run.dir));
+    EXPECT_EQ(kOldOutput, read_file(long_run.dir.file(kind->output)));
   }
 }
 
@@ -164,18 +168,14 @@ TEST(InterruptionEndToEnd, KillInTheMiddleOfARunKeepsTheOldOutput) {
   // Nothing can clean up after SIGKILL: only the temporary file may stay.
   for (const Kind* kind : {&kSingleFile, &kTwoFile}) {
     SCOPED_TRACE(kind->name);
-    TempDir dir;
-    set_up_long_run(*kind, dir);
-    std::set<std::string> expected = names_in(dir);
-    StartedProgram program(dir.path());
-    const std::string temporary = start_long_run(program, *kind, dir);
-    ASSERT_NE("", temporary);
-    program.signal(SIGKILL);
-    const ProgramRun run = program.finish();
-    EXPECT_EQ(kOldOutput, read_file(dir.file(kind->output)));
-    std::set<std::string> names = names_in(dir);
-    names.erase(temporary);
-    EXPECT_EQ(expected, names);
+    LongRun long_run(*kind);
+    ASSERT_NE("", long_run.temporary);
+    long_run.program.signal(SIGKILL);
+    EXPECT_EQ(SIGKILL, long_run.program.finish().signal);
+    EXPECT_EQ(kOldOutput, read_file(long_run.dir.file(kind->output)));
+    std::set<std::string> names = names_in(long_run.dir);
+    names.erase(long_run.temporary);
+    EXPECT_EQ(long_run.before, names);
   }
 }
 
@@ -252,21 +252,18 @@ TEST(AtomicOutputEndToEnd, OutputThatCannotBePutInPlaceAtTheEnd) {
   // of the run.
   for (const Kind* kind : {&kSingleFile, &kTwoFile}) {
     SCOPED_TRACE(kind->name);
-    TempDir dir;
-    set_up_long_run(*kind, dir);
-    const std::set<std::string> before = names_in(dir);
-    StartedProgram program(dir.path());
-    ASSERT_NE("", start_long_run(program, *kind, dir));
-    fs::remove(dir.file(kind->output));
-    fs::create_directory(dir.file(kind->output));
-    write_file(dir.file(std::string(kind->output) + "/kept"), "kept\r\n");
-    const ProgramRun run = program.finish();
+    LongRun long_run(*kind);
+    ASSERT_NE("", long_run.temporary);
+    const std::string output = long_run.dir.file(kind->output);
+    fs::remove(output);
+    fs::create_directory(output);
+    write_file(output + "/kept", "kept\r\n");
+    const ProgramRun run = long_run.program.finish();
     EXPECT_EQ(1, run.exit_status);
     const std::string report = error_report(kOutputDelete, kind->close_step);
     EXPECT_TRUE(run.console.ends_with(report));
-    EXPECT_EQ(before, names_in(dir));
-    EXPECT_EQ("kept\r\n",
-              read_file(dir.file(std::string(kind->output) + "/kept")));
+    EXPECT_EQ(long_run.before, names_in(long_run.dir));
+    EXPECT_EQ("kept\r\n", read_file(output + "/kept"));
   }
 }
 

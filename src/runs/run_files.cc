@@ -30,7 +30,7 @@ bool stage_output(const std::string& name, const RunConsole& console,
     *failure = {FailureKind::OutputDelete, replace_step};
     return false;
   }
-  arm_interruption(console.interrupted_report, console.console);
+  arm_interruption(console.interrupted_report, console.stream);
   if (!whole_name(name) || !begin_output(name.c_str(), output)) {
     hold_interruption();
     release_interruption();
@@ -97,7 +97,7 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
   reset_for_run(state, false);
   RecordReader reader(input);
   RecordWriter writer(output.file);
-  const RunContext context{angles, writer, console.console};
+  const RunContext context{angles, writer, console.stream};
   const bool ran = run_single_file(reader, state, context, failure);
   std::fclose(input);
   return finish_output(writer, output, ran, FailureWhere::SingleFileClose,
@@ -138,7 +138,7 @@ bool match_files(std::string_view parents_name, std::string_view orbit_list_name
     return false;
   }
   RecordWriter writer(output.file);
-  const RunContext context{angles, writer, console.console};
+  const RunContext context{angles, writer, console.stream};
   const bool ran = run_two_file(parents, orbits, state, context, failure);
   std::fclose(parents);
   std::fclose(orbits);

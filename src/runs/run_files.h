@@ -20,7 +20,7 @@
 
 // Where a run talks to the user.
 struct RunConsole {
-  std::FILE* console;  // the progress lines
+  std::FILE* stream;  // the progress lines
   // What the console gets when a signal ends the run: the caller's report
   // of FailureKind::Interrupted at its run step, prepared beforehand
   // because the signal handler builds nothing. Must live through the call.
