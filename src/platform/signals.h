@@ -21,8 +21,8 @@ void ignore_write_signals();
 //   arm_interruption(report, console);   before the output is created
 //   interruption_removes(output);        once it is
 //   ... the run ...
-//   hold_interruption();                 before the output is put in place
-//   commit_output(output) ...
+//   hold_interruption();                 before the output is closed
+//   close_output(output); commit_output(output);
 //   release_interruption();
 // While armed, SIGINT, SIGTERM and SIGHUP (Windows: Ctrl-C, Ctrl-Break and
 // closing the console) remove the temporary file, write `report` to the
@@ -36,7 +36,7 @@ void ignore_write_signals();
 //      and kept. On POSIX only the thread that armed acts; a signal that
 //      reaches another thread of the run is passed on to it.
 //   2) A signal that comes before the temporary file exists, or while it is
-//      being put in place, waits: in the first case it ends the program as
+//      being closed and put in place, waits: in the first case it ends the program as
 //      above once the file is named; in the second it takes the signal's
 //      own action at release_interruption, the output being in place.
 //   3) A signal that was ignored when the run began (nohup) stays ignored.
@@ -46,7 +46,7 @@ void ignore_write_signals();
 // REQUIRES: no run is armed.
 void arm_interruption(std::string_view report, std::FILE* console);
 
-// REQUIRES: armed; output.file open.
+// REQUIRES: armed; output.file open until hold_interruption.
 void interruption_removes(const StagedOutput& output);
 
 // REQUIRES: armed.

@@ -24,22 +24,24 @@ SRWLOCK stage_lock = SRWLOCK_INIT;
 RunStage stage = kIdle;
 bool held = false;
 std::FILE* temporary = nullptr;  // the open temporary file
+HANDLE temporary_handle = INVALID_HANDLE_VALUE;
 // Set before the handler is installed, read-only while it is.
 const char* report_bytes = nullptr;
 std::size_t report_size = 0;
 std::FILE* console = nullptr;
-void(__cdecl* lock_stream)(std::FILE*) = nullptr;
+HANDLE console_handle = INVALID_HANDLE_VALUE;
+using StreamLock = void(__cdecl*)(std::FILE*);
+StreamLock lock_stream = nullptr;
 
 // The lock that the C library's own fwrite and fflush take. MinGW-w64's
 // _lock_file is a stand-in of its own for msvcrt.dll, which does not take
 // that lock under wine; the one msvcrt.dll exports does.
-void (__cdecl* stream_lock_function())(std::FILE*) {
+StreamLock stream_lock_function() {
   const HMODULE library = GetModuleHandleA("msvcrt.dll");
   const FARPROC exported =
       library != nullptr ? GetProcAddress(library, "_lock_file") : nullptr;
   return exported != nullptr
-             ? reinterpret_cast<void(__cdecl*)(std::FILE*)>(
-                   reinterpret_cast<void*>(exported))
+             ? reinterpret_cast<StreamLock>(reinterpret_cast<void*>(exported))
              : _lock_file;
 }
 
@@ -54,20 +56,18 @@ void (__cdecl* stream_lock_function())(std::FILE*) {
 [[noreturn]] void end_run() {
   if (temporary != nullptr) {
     lock_stream(temporary);
-    const HANDLE handle =
-        reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(temporary)));
     FILE_DISPOSITION_INFO disposition = {TRUE};
-    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                               sizeof disposition);
-    CloseHandle(handle);
+    SetFileInformationByHandle(temporary_handle, FileDispositionInfo,
+                               &disposition, sizeof disposition);
+    CloseHandle(temporary_handle);
   }
   lock_stream(console);
   const char* bytes = report_bytes;
   std::size_t size = report_size;
   DWORD written = 0;
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(console)));
   while (size > 0 &&
-         WriteFile(handle, bytes, DWORD(size), &written, nullptr) != 0 &&
+         WriteFile(console_handle, bytes, DWORD(size), &written, nullptr) !=
+             0 &&
          written > 0) {
     bytes += written;
     size -= written;
@@ -98,6 +98,8 @@ void arm_interruption(std::string_view report, std::FILE* console_stream) {
   report_bytes = report.data();
   report_size = report.size();
   console = console_stream;
+  console_handle =
+      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(console_stream)));
   lock_stream = stream_lock_function();
   temporary = nullptr;
   held = false;
@@ -108,6 +110,8 @@ void arm_interruption(std::string_view report, std::FILE* console_stream) {
 void interruption_removes(const StagedOutput& output) {
   AcquireSRWLockExclusive(&stage_lock);
   temporary = output.file;
+  temporary_handle =
+      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(output.file)));
   const bool interrupted = held;
   stage = interrupted ? kInterrupted : kRunning;
   ReleaseSRWLockExclusive(&stage_lock);

@@ -47,8 +47,10 @@ bool stage_output(const std::string& name, const RunConsole& console,
 bool finish_output(RecordWriter& writer, StagedOutput& output, bool ran,
                    FailureWhere close_step, Failure* failure) {
   const bool flushed = writer.flush();
-  const bool closed = close_output(output);
+  // Held before the close: an interruption must not reach for a file that
+  // is being closed.
   hold_interruption();
+  const bool closed = close_output(output);
   const bool committed = commit_output(output);
   release_interruption();
   if (!ran) return false;
