@@ -281,7 +281,8 @@ TEST(AtomicOutputEndToEnd, NewOutputHasThePermissionsOfANewFile) {
       {kTwoFile, 002, fs::perms(0664)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.kind.name) + " umask " + std::to_string(c.umask));
+    SCOPED_TRACE(std::string(c.kind.name) + " umask " +
+                 std::to_string(c.umask));
     TempDir dir;
     write_file(dir.file("t.txt"), crlf_lines({kHeader, kReference, kCompared}));
     write_file(dir.file("KIDO-OYA.out"), crlf_lines({kReference}));
@@ -291,8 +292,8 @@ TEST(AtomicOutputEndToEnd, NewOutputHasThePermissionsOfANewFile) {
     StartedProgram program(dir.path(), c.umask);
     program.type(std::string(c.kind.answer) + "\r\n\r\n");
     EXPECT_EQ(0, program.finish().exit_status);
-    EXPECT_EQ(c.mode,
-              fs::status(dir.file(c.kind.output)).permissions() & fs::perms::all);
+    EXPECT_EQ(c.mode, fs::status(dir.file(c.kind.output)).permissions() &
+                          fs::perms::all);
   }
 }
 
@@ -323,13 +324,14 @@ TEST(InputEndToEnd, FifoIsRefusedWithoutWaiting) {
           std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!ended && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      for (; !ended; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+      while (!ended) {
         // Opens only when a reader has the FIFO open: the program, waiting.
         const int fd = open(dir.file(c.fifo).c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) {
           waited_for_writer = true;
           close(fd);
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     });
     const auto start = std::chrono::steady_clock::now();

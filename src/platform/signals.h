@@ -36,9 +36,9 @@ void ignore_write_signals();
 //      and kept. On POSIX only the thread that armed acts; a signal that
 //      reaches another thread of the run is passed on to it.
 //   2) A signal that comes before the temporary file exists, or while it is
-//      being closed and put in place, waits: in the first case it ends the program as
-//      above once the file is named; in the second it takes the signal's
-//      own action at release_interruption, the output being in place.
+//      being closed and put in place, waits: in the first case it ends the
+//      program as above once the file is named; in the second it takes the
+//      signal's own action at release_interruption, the output being in place.
 //   3) A signal that was ignored when the run began (nohup) stays ignored.
 //   4) The report and the output must live until release_interruption: the
 //      handler builds nothing, it only removes, writes and raises.

@@ -33,11 +33,12 @@ std::atomic<const char*> temporary{nullptr};
 const char* report_bytes = nullptr;
 std::size_t report_size = 0;
 std::FILE* console = nullptr;
+int console_fd = -1;
 pthread_t run_thread;
 struct sigaction previous[kSignalCount];
 bool installed[kSignalCount];
 
-// Async-signal-safe from here to on_signal.
+// What the handler calls: async-signal-safe, but for ftrylockfile (below).
 
 void write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -53,9 +54,9 @@ void write_all(int fd, const char* bytes, std::size_t size) {
 // it so: what the run wrote before stays whole and ahead of the report, and
 // nothing follows it (a helper thread of the single-file run writes the
 // progress lines). ftrylockfile is not on POSIX's list, but glibc's only
-// tries an atomic word, and a lock the interrupted thread holds itself
-// counts as taken. The wait is bounded: that thread may have been stopped
-// halfway through taking the lock.
+// tries an atomic word and never waits; a lock that the interrupted thread
+// holds is its own to take again. The wait is bounded: that thread may have
+// been stopped halfway through taking the lock.
 void stop_console_writers() {
   const timespec pause = {0, 1000000};  // 1 ms
   for (int k = 0; k < 5000 && ftrylockfile(console) != 0; ++k)
@@ -69,7 +70,7 @@ void end_run(int signal_number) {
   const char* name = temporary.load();
   if (name != nullptr) unlink(name);
   stop_console_writers();
-  write_all(fileno(console), report_bytes, report_size);
+  write_all(console_fd, report_bytes, report_size);
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -104,6 +105,7 @@ void arm_interruption(std::string_view report, std::FILE* console_stream) {
   report_bytes = report.data();
   report_size = report.size();
   console = console_stream;
+  console_fd = fileno(console_stream);
   run_thread = pthread_self();
   temporary.store(nullptr);
   held_signal.store(0);
@@ -113,7 +115,8 @@ void arm_interruption(std::string_view report, std::FILE* console_stream) {
   // SA_RESTART: a signal that is only held must not fail a read or a write.
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : kSignals) sigaddset(&action.sa_mask, signal_number);
+  for (const int signal_number : kSignals)
+    sigaddset(&action.sa_mask, signal_number);
   for (int k = 0; k < kSignalCount; ++k) {
     installed[k] = sigaction(kSignals[k], nullptr, &previous[k]) == 0 &&
                    previous[k].sa_handler != SIG_IGN &&

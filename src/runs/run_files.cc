@@ -89,10 +89,9 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
     named = false;
   }
   StagedOutput output;
-  if (!named || !stage_output(output_text, console,
-                              FailureWhere::SingleFileDeleteOutput,
-                              FailureWhere::SingleFileCreateOutput, &output,
-                              failure)) {
+  if (!named ||
+      !stage_output(output_text, console, FailureWhere::SingleFileDeleteOutput,
+                    FailureWhere::SingleFileCreateOutput, &output, failure)) {
     std::fclose(input);
     return false;
   }
@@ -106,10 +105,10 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
                        failure);
 }
 
-bool match_files(std::string_view parents_name, std::string_view orbit_list_name,
-                 std::string_view output_name, ProcessorState& state,
-                 const AngleConstants& angles, const RunConsole& console,
-                 Failure* failure) {
+bool match_files(std::string_view parents_name,
+                 std::string_view orbit_list_name, std::string_view output_name,
+                 ProcessorState& state, const AngleConstants& angles,
+                 const RunConsole& console, Failure* failure) {
   const std::string parents_text(parents_name),
       orbit_list_text(orbit_list_name), output_text(output_name);
   std::FILE* parents = open_input(parents_text);
@@ -130,9 +129,9 @@ bool match_files(std::string_view parents_name, std::string_view orbit_list_name
       same_file(output_text.c_str(), orbit_list_text.c_str())) {
     *failure = {FailureKind::OutputIsInput, FailureWhere::TwoFileDeleteOutput};
   } else {
-    staged = stage_output(output_text, console,
-                          FailureWhere::TwoFileDeleteOutput,
-                          FailureWhere::TwoFileCreateOutput, &output, failure);
+    staged =
+        stage_output(output_text, console, FailureWhere::TwoFileDeleteOutput,
+                     FailureWhere::TwoFileCreateOutput, &output, failure);
   }
   if (!staged) {
     std::fclose(parents);

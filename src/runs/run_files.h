@@ -46,8 +46,7 @@ struct RunConsole {
 //   Nothing is written before the run step; from there on the output name
 //   holds what the run wrote, except after a failed rename.
 [[nodiscard]] bool annotate_file(std::string_view input,
-                                 std::string_view output,
-                                 ProcessorState& state,
+                                 std::string_view output, ProcessorState& state,
                                  const AngleConstants& angles,
                                  const RunConsole& console, Failure* failure);
 

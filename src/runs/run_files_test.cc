@@ -53,10 +53,11 @@ TEST(RunFiles, AnyNamesInAnyFolders) {
   const std::string table = crlf_lines({kHeaderLine, kReference, kCompared});
   write_file(dir.file("tables/2024/eta aquariids"), table);
   write_file(dir.file("results/eta annotated"), "old\r\n");
-  const Outcome annotated = annotate_named(dir.file("tables/2024/eta aquariids"),
-                                           dir.file("results/eta annotated"));
+  const Outcome annotated = annotate_named(
+      dir.file("tables/2024/eta aquariids"), dir.file("results/eta annotated"));
   EXPECT_TRUE(annotated.ok);
-  EXPECT_EQ(annotate(table).output, read_file(dir.file("results/eta annotated")));
+  EXPECT_EQ(annotate(table).output,
+            read_file(dir.file("results/eta annotated")));
 
   write_file(dir.file("tables/parents"), crlf_lines({kReference}));
   write_file(dir.file("tables/list"), crlf_lines({kReference}));
@@ -96,11 +97,14 @@ TEST(RunFiles, NamesThatCannotServe) {
        FailureKind::InputOpen, FailureWhere::SingleFileOpenInput},
       {"no output name", annotate_named(dir.file("t.txt"), ""),
        FailureKind::OutputNameTooLong, FailureWhere::SingleFileOutputName},
-      {"output is the input", annotate_named(dir.file("t.txt"), dir.file("t.txt")),
+      {"output is the input",
+       annotate_named(dir.file("t.txt"), dir.file("t.txt")),
        FailureKind::OutputIsInput, FailureWhere::SingleFileOutputName},
-      {"output is a folder", annotate_named(dir.file("t.txt"), dir.file("a folder")),
+      {"output is a folder",
+       annotate_named(dir.file("t.txt"), dir.file("a folder")),
        FailureKind::OutputDelete, FailureWhere::SingleFileDeleteOutput},
-      {"output in no folder", annotate_named(dir.file("t.txt"), dir.file("no/o")),
+      {"output in no folder",
+       annotate_named(dir.file("t.txt"), dir.file("no/o")),
        FailureKind::OutputCreate, FailureWhere::SingleFileCreateOutput},
       {"output with NUL",
        annotate_named(dir.file("t.txt"), dir.file("o") + std::string(1, '\0')),
