@@ -7,11 +7,16 @@ enum class FailureKind {
   InputOpen,          // an input file cannot be opened
   OutputNameTooLong,  // the derived output name does not fit the 20-byte answer
   OutputIsInput,      // the output name designates the input file itself
-  OutputDelete,       // an existing output file cannot be deleted
+  OutputDelete,       // an existing output file cannot be replaced: at
+                      // set-up (a directory of that name; on Windows a
+                      // read-only file) or when the finished output is put
+                      // in its place
   OutputCreate,       // the output file cannot be created
   OutputWrite,        // a write to the output file failed
   ElementUnreadable,  // an orbital element field is not a number
-  ConsoleEnd,         // the console reached end of input
+  ConsoleEnd,         // the console reached end of input, or can no
+                      // longer be written to
+  Interrupted,        // a signal (Windows: Ctrl-C, Ctrl-Break) ended a run
 };
 
 // Where a failure happened: the step of the program, as a user knows it.

@@ -300,27 +300,6 @@ TEST(HostileInput, StrayBytesPassThrough) {
   EXPECT_EQ(table, read_file(dir.file("t.txt")));
 }
 
-// Writes `unit` `times` times over to the file at path.
-void write_repeated(const std::string& path, const std::string& unit,
-                    long times) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (long k = 0; k < times; ++k)
-    out.write(unit.data(), std::streamsize(unit.size()));
-}
-
-// True when the file holds exactly `unit` `times` times over, read in
-// pieces so that a huge file never sits in memory.
-bool holds_repeated(const std::string& path, const std::string& unit,
-                    long times) {
-  std::ifstream in(path, std::ios::binary);
-  std::string piece(unit.size(), '\0');
-  for (long k = 0; k < times; ++k) {
-    if (!in.read(piece.data(), std::streamsize(piece.size())) || piece != unit)
-      return false;
-  }
-  return in.peek() == std::ifstream::traits_type::eof();
-}
-
 // The resident set that shows a table was streamed: far below the sizes
 // below, well above what the program and its buffers need.
 constexpr long kFlatMemoryKiB = 48L * 1024;
@@ -364,16 +343,9 @@ TEST(HostileInput, TenMillionLines) {
   const ProgramRun run = run_program(dir.path(), "t.txt\r\n\r\n");
   EXPECT_EQ(0, run.exit_status);
   // A progress line for every 50th of the 100,000 references.
-  const std::string progress_start =
-      "\x90" "e\xcc\xa7\xb2\xd9\x90i\x92\xbb CID1=Q00000 NOYA=";
-  std::string console = kPromptBytes;
-  for (int count = 50; count <= kSections; count += 50) {
-    // The count right-aligned in three columns.
-    std::string count_text = count <= 999 ? std::to_string(count) : "***";
-    count_text.insert(0, 3 - count_text.size(), ' ');
-    console.append(progress_start).append(count_text).append("\r\n");
-  }
-  EXPECT_TRUE(console + kPromptBytes == run.console);
+  EXPECT_TRUE(kPromptBytes + progress_lines("Q00000", int(kSections)) +
+                  kPromptBytes ==
+              run.console);
   EXPECT_TRUE(holds_repeated(dir.file("t.DCR"), section_output, kSections));
   EXPECT_TRUE(holds_repeated(dir.file("t.txt"), section, kSections));
   EXPECT_LT(run.peak_memory_kib, kFlatMemoryKiB);

@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 #include "table/line_processor.h"
 #include "table/record_io.h"
@@ -73,12 +77,24 @@ const std::string kAtCreateOutput =
 // 発生箇所：単一ファイル処理の終了（出力ファイルを閉じる）
 const std::string kAtClose =
     "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x92P\x88\xea\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x82\xcc\x8fI\x97\xb9\x81i\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x95\xc2\x82\xb6\x82\xe9\x81j";
+// 発生箇所：親子ファイル処理の準備（親ファイルを開く）
+const std::string kAtTwoFileOpenParents =
+    "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x90" "e\x8eq\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x82\xcc\x8f\x80\x94\xf5\x81i\x90" "e\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8aJ\x82\xad\x81j";
+// 発生箇所：親子ファイル処理の準備（子ファイルを開く）
+const std::string kAtTwoFileOpenOrbitList =
+    "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x90" "e\x8eq\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x82\xcc\x8f\x80\x94\xf5\x81i\x8eq\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8aJ\x82\xad\x81j";
 // 発生箇所：親子ファイル処理の準備（既存の出力ファイルを削除する）
 const std::string kAtTwoFileDeleteOutput =
     "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x90" "e\x8eq\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x82\xcc\x8f\x80\x94\xf5\x81i\x8a\xf9\x91\xb6\x82\xcc\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8d\xed\x8f\x9c\x82\xb7\x82\xe9\x81j";
 // 発生箇所：親子ファイル処理（軌道の照合）
 const std::string kAtTwoFileRun =
     "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x90" "e\x8eq\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x81i\x8bO\x93\xb9\x82\xcc\x8f\xc6\x8d\x87\x81j";
+// 発生箇所：親子ファイル処理の終了（出力ファイルを閉じる）
+const std::string kAtTwoFileClose =
+    "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x90" "e\x8eq\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x82\xcc\x8fI\x97\xb9\x81i\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x95\xc2\x82\xb6\x82\xe9\x81j";
+// エラー：中断されました。
+const std::string kInterrupted =
+    "\x83G\x83\x89\x81[\x81" "F\x92\x86\x92" "f\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81" "B";
 }  // namespace report_text
 
 std::string error_report(const std::string& kind, const std::string& where) {
@@ -128,6 +144,24 @@ std::string contents(std::FILE* file) {
   return rest_of(file);
 }
 
+void write_repeated(const std::string& path, const std::string& unit,
+                    long times) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (long k = 0; k < times; ++k)
+    out.write(unit.data(), std::streamsize(unit.size()));
+}
+
+bool holds_repeated(const std::string& path, const std::string& unit,
+                    long times) {
+  std::ifstream in(path, std::ios::binary);
+  std::string piece(unit.size(), '\0');
+  for (long k = 0; k < times; ++k) {
+    if (!in.read(piece.data(), std::streamsize(piece.size())) || piece != unit)
+      return false;
+  }
+  return in.peek() == std::ifstream::traits_type::eof();
+}
+
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
@@ -163,7 +197,6 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
     close(console[1]);
     if (limits.file_size > 0) {
       const rlimit size = {rlim_t(limits.file_size), rlim_t(limits.file_size)};
-      signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
       if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
     }
     execl(DCR_RUN_MEASURED_PATH, "run_measured", report_path.c_str(),
@@ -185,9 +218,9 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
   int status = -1;
   if (WIFEXITED(launcher_status) && WEXITSTATUS(launcher_status) == 0 &&
       std::sscanf(read_file(report_path).c_str(), "%d %ld", &status,
-                  &run.peak_memory_kib) == 2 &&
-      WIFEXITED(status)) {
-    run.exit_status = WEXITSTATUS(status);
+                  &run.peak_memory_kib) == 2) {
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   }
   return run;
 }
@@ -211,6 +244,130 @@ ProgramRun run_program_with(const std::string& environment,
                             const std::string& console_input) {
   return run_command("env " + environment + " " + program_under_test(), dir,
                      console_input, {});
+}
+
+StartedProgram::StartedProgram(const std::string& dir, int umask_bits,
+                               const std::string& environment) {
+  const std::string command =
+      "exec " + (environment.empty() ? "" : "env " + environment + " ") +
+      program_under_test();
+  int input[2], console[2];
+  if (pipe(input) != 0 || pipe(console) != 0) std::abort();
+  // Smallest first, so that the program never writes into a larger one.
+  if (fcntl(console[0], F_SETPIPE_SZ, kConsolePipeBytes) < 0) std::abort();
+  pid_ = fork();
+  if (pid_ < 0) std::abort();
+  if (pid_ == 0) {
+    // The child: only calls that are safe between fork and exec. /bin/sh
+    // execs the program, which keeps this process's ID.
+    if (chdir(dir.c_str()) != 0 || dup2(input[0], 0) < 0 ||
+        dup2(console[1], 1) < 0)
+      _exit(127);
+    for (const int fd : {input[0], input[1], console[0], console[1]}) close(fd);
+    if (umask_bits >= 0) umask(mode_t(umask_bits));
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+      ::signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(console[1]);
+  input_ = input[1];
+  console_ = console[0];
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+void StartedProgram::signal(int signal_number) const {
+  kill(pid_, signal_number);
+}
+
+void StartedProgram::type(const std::string& bytes) const {
+  // A broken pipe must fail the write, not end the test.
+  struct sigaction ignore = {}, previous;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
+void StartedProgram::end_input() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+std::string StartedProgram::read_console(std::size_t size) const {
+  std::string bytes;
+  char chunk[4096];
+  while (console_ >= 0 && bytes.size() < size) {
+    const ssize_t n =
+        read(console_, chunk, std::min(sizeof chunk, size - bytes.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(chunk, std::size_t(n));
+  }
+  return bytes;
+}
+
+void StartedProgram::close_console() {
+  if (console_ >= 0) close(console_);
+  console_ = -1;
+}
+
+ProgramRun StartedProgram::finish() {
+  end_input();
+  ProgramRun run;
+  run.console = read_console(std::string::npos);
+  close_console();
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::string wait_for_file_with_bytes(const std::string& dir,
+                                     const std::string& prefix,
+                                     const std::string& other_than) {
+  std::string found;
+  wait_until([&] {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      std::error_code ignored;
+      if (name.starts_with(prefix) && name != other_than &&
+          entry.file_size(ignored) > 0) {
+        found = name;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
 }
 
 ProgramRun run_linux_program(const std::string& dir,
@@ -247,6 +404,18 @@ Annotation annotate(const std::string& table, ProcessorState* state) {
   std::fclose(console);
   std::fclose(input);
   return result;
+}
+
+std::string progress_lines(const std::string& id, int references) {
+  std::string lines;
+  for (int count = 50; count <= references; count += 50) {
+    lines += "\x90" "e\xcc\xa7\xb2\xd9\x90i\x92\xbb CID1=" + id + " NOYA=" +
+             (count < 100   ? " " + std::to_string(count)
+              : count <= 999 ? std::to_string(count)
+                             : "***") +
+             "\r\n";
+  }
+  return lines;
 }
 
 std::string crlf_lines(std::initializer_list<std::string> lines) {

@@ -3,7 +3,10 @@
 #ifndef DCR_TESTS_TEST_SUPPORT_H_
 #define DCR_TESTS_TEST_SUPPORT_H_
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -34,6 +37,15 @@ std::string rest_of(std::FILE* stream);
 // The bytes of a temporary file written so far, read from its start.
 std::string contents(std::FILE* file);
 
+// Writes `unit` `times` times over to the file at path.
+void write_repeated(const std::string& path, const std::string& unit,
+                    long times);
+
+// True when the file holds exactly `unit` `times` times over, read in
+// pieces so that a huge file never sits in memory.
+bool holds_repeated(const std::string& path, const std::string& unit,
+                    long times);
+
 // Every regular file below dir (names relative to it) with its bytes.
 std::map<std::string, std::string> files_in(const std::string& dir);
 
@@ -41,13 +53,15 @@ std::map<std::string, std::string> files_in(const std::string& dir);
 struct ProgramRun {
   std::string console;
   int exit_status = -1;        // -1 when it did not exit normally
+  int signal = 0;              // the signal that ended it, if one did
   long peak_memory_kib = 0;    // largest resident set of the program
 };
 
 // Limits the program runs under.
 struct ProgramLimits {
-  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write that would grow a
-  // file beyond it fails (EFBIG) after writing what fits. 0: no limit.
+  // RLIMIT_FSIZE in bytes: a write that would grow a file beyond it fails
+  // after writing what fits. SIGXFSZ keeps its default action, which ends
+  // a program that does not ignore it. 0: no limit.
   long long file_size = 0;
 };
 
@@ -70,6 +84,59 @@ ProgramRun run_program_with(const std::string& environment,
 // Runs the Linux program this build made, whatever $DCR_PROGRAM says.
 ProgramRun run_linux_program(const std::string& dir,
                              const std::string& console_input);
+
+// The program under test started in the background, for tests that act on
+// it while it runs: signals, a console reader that goes away, files changed
+// under it. Its console input and output are pipes that the test holds; the
+// console pipe holds kConsolePipeBytes, so a run that writes more progress
+// lines than that waits, once the pipe is full, until the test reads them. Signals act on it as they do on a program started from
+// an interactive shell (SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ at
+// their defaults).
+class StartedProgram {
+ public:
+  static constexpr int kConsolePipeBytes = 4096;  // the smallest Linux has
+
+  // Starts the program ($DCR_PROGRAM as run_program) in dir, with the
+  // given umask (-1: the test's own) and the environment variables of
+  // `environment` ("NAME=value ...") added.
+  explicit StartedProgram(const std::string& dir, int umask = -1,
+                          const std::string& environment = "");
+  // Kills the program if it still runs.
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  // Sends the signal to the program.
+  void signal(int signal_number) const;
+  // Writes to the program's console input.
+  void type(const std::string& bytes) const;
+  // Ends the console input.
+  void end_input();
+  // Reads `size` console bytes, fewer only at its end.
+  std::string read_console(std::size_t size) const;
+  // The console's reader goes away: the program's writes to it fail.
+  void close_console();
+  // Ends the console input, reads the console to its end (unless closed)
+  // and waits for the program.
+  ProgramRun finish();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;    // the program's console input
+  int console_ = -1;  // its console output
+};
+
+// Calls `done` every millisecond until it returns true.
+//   returns false when it did not within two minutes
+bool wait_until(const std::function<bool()>& done);
+
+// Waits until a file whose name starts with `prefix` (and is not
+// `other_than`) stands in dir with some bytes in it, as the temporary
+// output of a run under way does.
+//   returns its name, or "" when none came within two minutes
+std::string wait_for_file_with_bytes(const std::string& dir,
+                                     const std::string& prefix,
+                                     const std::string& other_than = "");
 
 // True when the program under test is the Windows build ($DCR_PROGRAM names
 // a .exe, run under wine). Tests of what only a POSIX system can stage skip
@@ -103,6 +170,11 @@ std::string orbit_line(unsigned n);
 // Console bytes written by the program.
 extern const char kPromptBytes[];  // 軌道ﾌｧｲﾙ名 or 1:親/子ﾌｧｲﾙが別  ?:説明  :
 
+// The progress lines of a run whose every reference has the ID `id`, up to
+// the reference `references`: "親ﾌｧｲﾙ進捗 CID1=", the ID, " NOYA=" and the
+// count of every 50th in three columns ("***" from 1000).
+std::string progress_lines(const std::string& id, int references);
+
 // Lines of the error report: the kind of failure, and where it happened.
 namespace report_text {
 extern const std::string kInputOpen;
@@ -121,8 +193,12 @@ extern const std::string kOutputWrite;
 extern const std::string kAtDeleteOutput;
 extern const std::string kAtCreateOutput;
 extern const std::string kAtClose;
+extern const std::string kAtTwoFileOpenParents;
+extern const std::string kAtTwoFileOpenOrbitList;
 extern const std::string kAtTwoFileDeleteOutput;
 extern const std::string kAtTwoFileRun;
+extern const std::string kAtTwoFileClose;
+extern const std::string kInterrupted;
 }  // namespace report_text
 
 // The two-line error report.

@@ -8,14 +8,15 @@
 #include "dialogue/explanation.h"
 #include "dialogue/failure_report.h"
 #include "platform/console_encoding.h"
-#include "platform/file_system.h"
 #include "processor_state.h"
-#include "table/line_processor.h"
-#include "table/record_io.h"
-#include "table/single_file_run.h"
+#include "runs/run_files.h"
 #include "table/two_file_run.h"
 
 namespace {
+
+// The descriptor of standard output, where the dialogue talks: a signal
+// handler writes its report there itself.
+constexpr int kStandardOutput = 1;
 
 // "軌道ﾌｧｲﾙ名 or 1:親/子ﾌｧｲﾙが別  ?:説明  :"
 constexpr std::string_view kPrompt =
@@ -29,112 +30,34 @@ std::string file_name(const AnswerBuffer& answer) {
   return std::string(answer.data(), n);
 }
 
-// Closes an input file; reading has nothing left to fail.
-void close_input(std::FILE* file) { std::fclose(file); }
-
-// Flushes and closes the output.
-//   returns false when a buffered write or the close fails
-bool close_output(RecordWriter& writer, std::FILE* file) {
-  const bool flushed = writer.flush();
-  return std::fclose(file) == 0 && flushed;
-}
-
-// Deletes an old output of that name and creates the new one, empty.
-std::FILE* replace_output(const char* name, FailureWhere delete_step,
-                          FailureWhere create_step, Failure* failure) {
-  if (file_exists(name) && !delete_file(name)) {
-    *failure = {FailureKind::OutputDelete, delete_step};
-    return nullptr;
-  }
-  std::FILE* file = create_for_writing(name);
-  if (file == nullptr) *failure = {FailureKind::OutputCreate, create_step};
-  return file;
+// The report a signal gives when it ends a run at `step`, as the console's
+// terminal is to get it.
+std::string interrupted_report(FailureWhere step) {
+  return console_bytes(ConsoleChannel::Output,
+                       failure_report_bytes({FailureKind::Interrupted, step}));
 }
 
 bool single_file(const AnswerBuffer& answer, ProcessorState& state,
                  const AngleConstants& angles, std::FILE* console,
                  Failure* failure) {
-  const std::string input_name = file_system_name(file_name(answer));
-  // A NUL byte would make the system open a shorter name than the one typed.
-  std::FILE* input = input_name.find('\0') == std::string::npos
-                         ? open_for_reading(input_name.c_str())
-                         : nullptr;
-  if (input == nullptr) {
-    *failure = {FailureKind::InputOpen, FailureWhere::SingleFileOpenInput};
-    return false;
-  }
   AnswerBuffer output_answer = answer;
-  if (!derive_output_name(output_answer)) {
-    close_input(input);
-    *failure = {FailureKind::OutputNameTooLong,
-                FailureWhere::SingleFileOutputName};
-    return false;
-  }
-  const std::string output_name = file_system_name(file_name(output_answer));
-  // x.DCR, x.DCRold, or x.dcr where case is ignored, would name the input:
-  // deleting it would lose the table.
-  if (output_name == input_name ||
-      same_file(input_name.c_str(), output_name.c_str())) {
-    close_input(input);
-    *failure = {FailureKind::OutputIsInput, FailureWhere::SingleFileOutputName};
-    return false;
-  }
-  std::FILE* output =
-      replace_output(output_name.c_str(), FailureWhere::SingleFileDeleteOutput,
-                     FailureWhere::SingleFileCreateOutput, failure);
-  if (output == nullptr) {
-    close_input(input);
-    return false;
-  }
-  reset_for_run(state, false);
-  RecordReader reader(input);
-  RecordWriter writer(output);
-  const RunContext context{angles, writer, console};
-  const bool ran = run_single_file(reader, state, context, failure);
-  close_input(input);
-  if (!close_output(writer, output) && ran) {
-    *failure = {FailureKind::OutputWrite, FailureWhere::SingleFileClose};
-    return false;
-  }
-  return ran;
+  // An empty output name: none fits, which is reported once the input has
+  // opened.
+  const std::string output_name =
+      derive_output_name(output_answer)
+          ? file_system_name(file_name(output_answer))
+          : "";
+  const std::string report = interrupted_report(FailureWhere::SingleFileRun);
+  return annotate_file(file_system_name(file_name(answer)), output_name, state,
+                       angles, {console, kStandardOutput, report}, failure);
 }
 
 bool two_file(ProcessorState& state, const AngleConstants& angles,
               std::FILE* console, Failure* failure) {
-  std::FILE* parents = open_for_reading(kParentFileName);
-  if (parents == nullptr) {
-    *failure = {FailureKind::InputOpen, FailureWhere::TwoFileOpenParents};
-    return false;
-  }
-  std::FILE* orbits = open_for_reading(kOrbitListFileName);
-  if (orbits == nullptr) {
-    close_input(parents);
-    *failure = {FailureKind::InputOpen, FailureWhere::TwoFileOpenOrbitList};
-    return false;
-  }
-  std::FILE* output = nullptr;
-  if (same_file(kMatchFileName, kParentFileName) ||
-      same_file(kMatchFileName, kOrbitListFileName)) {
-    *failure = {FailureKind::OutputIsInput, FailureWhere::TwoFileDeleteOutput};
-  } else {
-    output = replace_output(kMatchFileName, FailureWhere::TwoFileDeleteOutput,
-                            FailureWhere::TwoFileCreateOutput, failure);
-  }
-  if (output == nullptr) {
-    close_input(parents);
-    close_input(orbits);
-    return false;
-  }
-  RecordWriter writer(output);
-  const RunContext context{angles, writer, console};
-  const bool ran = run_two_file(parents, orbits, state, context, failure);
-  close_input(parents);
-  close_input(orbits);
-  if (!close_output(writer, output) && ran) {
-    *failure = {FailureKind::OutputWrite, FailureWhere::TwoFileClose};
-    return false;
-  }
-  return ran;
+  const std::string report = interrupted_report(FailureWhere::TwoFileRun);
+  return match_files(kParentFileName, kOrbitListFileName, kMatchFileName,
+                     state, angles, {console, kStandardOutput, report},
+                     failure);
 }
 
 }  // namespace
@@ -155,7 +78,10 @@ bool run_dialogue(std::FILE* in, std::FILE* out) {
   for (;;) {
     write_console_prompt(out, kPrompt);
     AnswerBuffer answer;
-    if (!read_console_line(in, answer)) {
+    // A console that can no longer be written to (its reader went away)
+    // ends the program as the end of its input does; a run under way was
+    // finished first.
+    if (std::ferror(out) || !read_console_line(in, answer)) {
       failure = {FailureKind::ConsoleEnd, FailureWhere::Prompt};
       break;
     }

@@ -12,7 +12,9 @@
 //   "1"       the two-file run on KIDO-OYA.out and KIDO-ALL.out
 //   a name    the single-file run that writes the table with ".DCR"
 //   returns true after the normal end; false after writing the error report
-//   of a failure, which ends the program too
+//   of a failure, which ends the program too. A console that can no longer
+//   be written to (its reader went away) ends it at the next prompt as the
+//   end of console input does.
 [[nodiscard]] bool run_dialogue(std::FILE* in, std::FILE* out);
 
 // Rewrites the answer into the output name: the first "." or blank from

@@ -1,6 +1,6 @@
 #include "dialogue/failure_report.h"
 
-#include "dialogue/console.h"
+#include <cstdio>
 
 std::string_view failure_kind_text(FailureKind kind) {
   switch (kind) {
@@ -20,6 +20,8 @@ std::string_view failure_kind_text(FailureKind kind) {
       return "\x83G\x83\x89\x81[\x81" "F\x8bO\x93\xb9\x97v\x91" "f\x82\xcc\x97\x93\x82\xf0\x90\x94\x92l\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B";
     case FailureKind::ConsoleEnd:  // エラー：コンソールの入力が終わりました。
       return "\x83G\x83\x89\x81[\x81" "F\x83R\x83\x93\x83\\\x81[\x83\x8b\x82\xcc\x93\xfc\x97\xcd\x82\xaa\x8fI\x82\xed\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81" "B";
+    case FailureKind::Interrupted:  // エラー：中断されました。
+      return "\x83G\x83\x89\x81[\x81" "F\x92\x86\x92" "f\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81" "B";
   }
   return {};
 }
@@ -58,8 +60,16 @@ std::string_view failure_where_text(FailureWhere where) {
   return {};
 }
 
+std::string failure_report_bytes(const Failure& failure) {
+  std::string bytes(failure_kind_text(failure.kind));
+  bytes += "\r\n";
+  bytes += failure_where_text(failure.where);
+  bytes += "\r\n";
+  return bytes;
+}
+
 void write_failure_report(std::FILE* out, const Failure& failure) {
-  write_console_line(out, failure_kind_text(failure.kind));
-  write_console_line(out, failure_where_text(failure.where));
+  const std::string bytes = failure_report_bytes(failure);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fflush(out);
 }

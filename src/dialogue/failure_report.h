@@ -3,6 +3,7 @@
 #define DCR_DIALOGUE_FAILURE_REPORT_H_
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "failure.h"
@@ -11,8 +12,14 @@
 std::string_view failure_kind_text(FailureKind kind);
 std::string_view failure_where_text(FailureWhere where);
 
-// Writes both lines to the console, each ending CR LF, and flushes it. The
-// data file is never named.
+// The bytes of the report as the console gets them: both lines, each ending
+// CR LF. The data file is never named. The one place a report is rendered:
+// write_failure_report writes these bytes, and a run prepares them before it
+// starts, for the signal that may end it (platform/signals.h), when no
+// longer anything may be built.
+std::string failure_report_bytes(const Failure& failure);
+
+// Writes the report to the console and flushes it.
 void write_failure_report(std::FILE* out, const Failure& failure);
 
 #endif  // DCR_DIALOGUE_FAILURE_REPORT_H_

@@ -5,22 +5,51 @@
 #define DCR_PLATFORM_FILE_SYSTEM_H_
 
 #include <cstdio>
+#include <string>
 
 // Opens an existing file for reading in binary mode.
 //   returns nullptr when it does not exist, cannot be opened or is no
-//   regular file (a directory, a device such as /dev/null or NUL)
+//   regular file (a directory, a device such as /dev/null or NUL, a FIFO)
+// Opening never waits: a FIFO without a writer is refused at once, not
+// waited for.
 std::FILE* open_for_reading(const char* name);
 
-// Creates a new empty file for writing in binary mode, replacing nothing.
-//   returns nullptr when it cannot be created
-std::FILE* create_for_writing(const char* name);
+// An output written under a temporary name beside the output's own and put
+// in its place by one rename when the run ends: whatever happens to the run,
+// the name holds either the old output or a whole new one, never a part.
+//
+// The temporary name is the output's name followed by ".dcr-tmp-" and six
+// letters and digits (lyrids.DCR.dcr-tmp-q3ZxT0), so that it lies in the
+// output's folder without the name being taken apart: a code page 932 name
+// can hold a byte 5C, a backslash, inside a character.
+struct StagedOutput {
+  std::FILE* file = nullptr;   // open for writing in binary mode
+  std::string name;            // the output's own name
+  std::string temporary_name;
+};
 
-// True when something exists under the name (a dangling link too).
-bool file_exists(const char* name);
+// True when a finished output could be put under the name: nothing is
+// there, or a file that a rename replaces. False for a directory, and on
+// Windows for a read-only file.
+bool output_replaceable(const char* name);
 
-// Deletes the file of that name.
-//   returns false when it cannot be deleted; a directory is never deleted
-[[nodiscard]] bool delete_file(const char* name);
+// Creates the temporary file of the output `name`, empty, under a name that
+// no file has: with the permissions a new file gets (0666 less the umask),
+// not those of a temporary file.
+//   returns false when it cannot be created (no such folder, no write
+//   access, a device name on Windows)
+[[nodiscard]] bool begin_output(const char* name, StagedOutput* output);
+
+// Closes the temporary file.
+//   returns false when a buffered write or the close fails
+[[nodiscard]] bool close_output(StagedOutput& output);
+
+// Renames the closed temporary file over the output's name, replacing the
+// old output. Of two runs on one name, the later rename wins.
+//   returns false when the rename fails (a sticky folder that holds another
+//   user's file; on Windows a file another program holds open): the
+//   temporary file is removed and the old output stays as it was
+[[nodiscard]] bool commit_output(StagedOutput& output);
 
 // True when both names lead to one file on disk: a hard link, or another
 // spelling on a file system that ignores case. False when either is missing.

@@ -1,35 +1,66 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/file_system.h"
+#include "platform/temporary_name.h"
 
 std::FILE* open_for_reading(const char* name) {
-  std::FILE* file = std::fopen(name, "rb");
-  if (file == nullptr) return nullptr;
-  // fopen opens a directory for reading here, whose reads fail, and a
-  // device such as /dev/zero, whose reads never end; neither is a table.
+  // O_NONBLOCK: a FIFO would otherwise hold the open until a writer came.
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  // A directory opens for reading here, and its reads fail; a device such as
+  // /dev/zero gives reads that never end, a FIFO reads that wait for ever.
+  // None of them is a table. Reads of the table itself may wait.
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags == -1 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
     return nullptr;
   }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
   return file;
 }
 
-std::FILE* create_for_writing(const char* name) {
-  // "x": never truncate a file that appeared since the old output was
-  // deleted; it might be the input under another name.
-  return std::fopen(name, "wbx");
+bool output_replaceable(const char* name) {
+  // rename() replaces a file or a link, never a directory.
+  struct stat info;
+  return lstat(name, &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
-bool file_exists(const char* name) {
-  struct stat info;
-  return lstat(name, &info) == 0;
+bool begin_output(const char* name, StagedOutput* output) {
+  output->name = name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = temporary_name(output->name);
+    // 0666: the umask takes off what a new file must not have, as for any
+    // file the user creates; mkstemp would give 0600.
+    const int fd = open(temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    output->file = fdopen(fd, "wb");
+    if (output->file == nullptr) {
+      close(fd);
+      unlink(temporary.c_str());
+      return false;
+    }
+    output->temporary_name = std::move(temporary);
+    return true;
+  }
+  return false;
 }
 
-bool delete_file(const char* name) {
-  struct stat info;
-  if (lstat(name, &info) == 0 && S_ISDIR(info.st_mode)) return false;
-  return std::remove(name) == 0;
+bool commit_output(StagedOutput& output) {
+  if (rename(output.temporary_name.c_str(), output.name.c_str()) == 0)
+    return true;
+  unlink(output.temporary_name.c_str());
+  return false;
 }
 
 bool same_file(const char* a, const char* b) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/file_system.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
@@ -40,28 +41,45 @@ std::FILE* open_for_reading(const char* name) {
   return stream_for(handle, _O_RDONLY | _O_BINARY, "rb");
 }
 
-std::FILE* create_for_writing(const char* name) {
-  // CREATE_NEW: never truncate a file that appeared since the old output was
-  // deleted; it might be the input under another name.
-  const HANDLE handle =
-      CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  return stream_for(handle, _O_WRONLY | _O_BINARY, "wb");
-}
-
-bool file_exists(const char* name) {
-  // The attributes of a link are its own, so a dangling link exists too.
-  return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool delete_file(const char* name) {
+bool output_replaceable(const char* name) {
+  // MoveFileEx replaces neither a directory nor a read-only file.
   const DWORD attributes = GetFileAttributesA(name);
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return false;
-  // A read-only file, or one another program holds open, stays; the
-  // dialogue reports that it cannot be deleted.
-  return DeleteFileA(name) != 0;
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) ==
+             0;
+}
+
+bool begin_output(const char* name, StagedOutput* output) {
+  output->name = name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = temporary_name(output->name);
+    // CREATE_NEW: never a file that is there already. DELETE access lets an
+    // interruption remove the file through this handle, while it is open
+    // (platform/signals.h).
+    const HANDLE handle = CreateFileA(
+        temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE &&
+        (GetLastError() == ERROR_FILE_EXISTS ||
+         GetLastError() == ERROR_ALREADY_EXISTS))
+      continue;
+    output->file = stream_for(handle, _O_WRONLY | _O_BINARY, "wb");
+    if (output->file == nullptr) {
+      DeleteFileA(temporary.c_str());  // when it was made at all
+      return false;
+    }
+    output->temporary_name = std::move(temporary);
+    return true;
+  }
+  return false;
+}
+
+bool commit_output(StagedOutput& output) {
+  if (MoveFileExA(output.temporary_name.c_str(), output.name.c_str(),
+                  MOVEFILE_REPLACE_EXISTING) != 0)
+    return true;
+  DeleteFileA(output.temporary_name.c_str());
+  return false;
 }
 
 bool same_file(const char* a, const char* b) {

@@ -91,6 +91,9 @@ void write_progress(const char* reference_id, std::int32_t reference_count,
   std::fwrite(kProgressCount.data(), 1, kProgressCount.size(), console);
   std::fwrite(count, 1, 3, console);
   std::fwrite("\r\n", 1, 2, console);
+  // Out at once: a signal that ends the run writes its report straight to
+  // the console, after everything the run wrote.
+  std::fflush(console);
 }
 
 LineDate read_line_date(const LineBuffer& line) {

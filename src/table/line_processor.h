@@ -58,7 +58,8 @@ void write_label_line(CriterionMode mode, RecordWriter& output);
 bool progress_due(std::int32_t reference_count);
 
 // Writes the progress line: "親ﾌｧｲﾙ進捗 CID1=", the 6 bytes of the reference
-// ID, " NOYA=" and the count right-aligned in 3 columns ("***" from 1000).
+// ID, " NOYA=" and the count right-aligned in 3 columns ("***" from 1000),
+// and flushes the console.
 void write_progress(const char* reference_id, std::int32_t reference_count,
                     std::FILE* console);
 

@@ -1,0 +1,149 @@
+#include "runs/run_files.h"
+
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/signals.h"
+#include "table/line_processor.h"
+#include "table/record_io.h"
+#include "table/single_file_run.h"
+#include "table/two_file_run.h"
+
+namespace {
+
+// True when the name can go to the system as it is: a NUL byte would make
+// it open a shorter name than the one given.
+bool whole_name(const std::string& name) {
+  return name.find('\0') == std::string::npos;
+}
+
+std::FILE* open_input(const std::string& name) {
+  return whole_name(name) ? open_for_reading(name.c_str()) : nullptr;
+}
+
+// Checks that an old output can be replaced and creates the temporary file,
+// with interruptions armed before it exists.
+bool stage_output(const std::string& name, const RunConsole& console,
+                  FailureWhere replace_step, FailureWhere create_step,
+                  StagedOutput* output, Failure* failure) {
+  if (!output_replaceable(name.c_str())) {
+    *failure = {FailureKind::OutputDelete, replace_step};
+    return false;
+  }
+  arm_interruption(console.interrupted_report, console.stream,
+                   console.descriptor);
+  if (!whole_name(name) || !begin_output(name.c_str(), output)) {
+    hold_interruption();
+    release_interruption();
+    *failure = {FailureKind::OutputCreate, create_step};
+    return false;
+  }
+  interruption_removes(*output);
+  return true;
+}
+
+// Flushes and closes the output of a run that ended (`ran` false when it
+// failed, *failure set), renames it into place and disarms interruptions.
+//   returns false when the run failed, or else the close or the rename did
+bool finish_output(RecordWriter& writer, StagedOutput& output, bool ran,
+                   FailureWhere close_step, Failure* failure) {
+  const bool flushed = writer.flush();
+  // Held before the close: an interruption must not reach for a file that
+  // is being closed.
+  hold_interruption();
+  const bool closed = close_output(output);
+  const bool committed = commit_output(output);
+  release_interruption();
+  if (!ran) return false;
+  if (!flushed || !closed) {
+    *failure = {FailureKind::OutputWrite, close_step};
+    return false;
+  }
+  if (!committed) {
+    *failure = {FailureKind::OutputDelete, close_step};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool annotate_file(std::string_view input_name, std::string_view output_name,
+                   ProcessorState& state, const AngleConstants& angles,
+                   const RunConsole& console, Failure* failure) {
+  const std::string input_text(input_name), output_text(output_name);
+  std::FILE* input = open_input(input_text);
+  if (input == nullptr) {
+    *failure = {FailureKind::InputOpen, FailureWhere::SingleFileOpenInput};
+    return false;
+  }
+  // x.DCR, x.DCRold, or x.dcr where case is ignored, would name the input:
+  // the run would write over the table it reads.
+  bool named = true;
+  if (output_text.empty()) {
+    *failure = {FailureKind::OutputNameTooLong,
+                FailureWhere::SingleFileOutputName};
+    named = false;
+  } else if (output_text == input_text ||
+             same_file(input_text.c_str(), output_text.c_str())) {
+    *failure = {FailureKind::OutputIsInput, FailureWhere::SingleFileOutputName};
+    named = false;
+  }
+  StagedOutput output;
+  if (!named ||
+      !stage_output(output_text, console, FailureWhere::SingleFileDeleteOutput,
+                    FailureWhere::SingleFileCreateOutput, &output, failure)) {
+    std::fclose(input);
+    return false;
+  }
+  reset_for_run(state, false);
+  RecordReader reader(input);
+  RecordWriter writer(output.file);
+  const RunContext context{angles, writer, console.stream};
+  const bool ran = run_single_file(reader, state, context, failure);
+  std::fclose(input);
+  return finish_output(writer, output, ran, FailureWhere::SingleFileClose,
+                       failure);
+}
+
+bool match_files(std::string_view parents_name,
+                 std::string_view orbit_list_name, std::string_view output_name,
+                 ProcessorState& state, const AngleConstants& angles,
+                 const RunConsole& console, Failure* failure) {
+  const std::string parents_text(parents_name),
+      orbit_list_text(orbit_list_name), output_text(output_name);
+  std::FILE* parents = open_input(parents_text);
+  if (parents == nullptr) {
+    *failure = {FailureKind::InputOpen, FailureWhere::TwoFileOpenParents};
+    return false;
+  }
+  std::FILE* orbits = open_input(orbit_list_text);
+  if (orbits == nullptr) {
+    std::fclose(parents);
+    *failure = {FailureKind::InputOpen, FailureWhere::TwoFileOpenOrbitList};
+    return false;
+  }
+  StagedOutput output;
+  bool staged = false;
+  if (output_text == parents_text || output_text == orbit_list_text ||
+      same_file(output_text.c_str(), parents_text.c_str()) ||
+      same_file(output_text.c_str(), orbit_list_text.c_str())) {
+    *failure = {FailureKind::OutputIsInput, FailureWhere::TwoFileDeleteOutput};
+  } else {
+    staged =
+        stage_output(output_text, console, FailureWhere::TwoFileDeleteOutput,
+                     FailureWhere::TwoFileCreateOutput, &output, failure);
+  }
+  if (!staged) {
+    std::fclose(parents);
+    std::fclose(orbits);
+    return false;
+  }
+  RecordWriter writer(output.file);
+  const RunContext context{angles, writer, console.stream};
+  const bool ran = run_two_file(parents, orbits, state, context, failure);
+  std::fclose(parents);
+  std::fclose(orbits);
+  return finish_output(writer, output, ran, FailureWhere::TwoFileClose,
+                       failure);
+}

@@ -1,0 +1,72 @@
+// The runs on files by name: the set-up around the single-file and the
+// two-file run, for whichever part of the program chose the names (the
+// dialogue derives them from an answer; any caller may give its own).
+//
+// Each call opens the inputs, checks the names, writes the output under a
+// temporary name beside it (platform/file_system.h), runs, and renames the
+// result into place: at the normal end, and after a reported failure too,
+// which keeps the output written so far. An old output stays untouched until
+// then, and stays for good when the run is interrupted (platform/signals.h)
+// or the rename fails.
+#ifndef DCR_RUNS_RUN_FILES_H_
+#define DCR_RUNS_RUN_FILES_H_
+
+#include <cstdio>
+#include <string_view>
+
+#include "failure.h"
+#include "orbit_types.h"
+#include "processor_state.h"
+
+// Where a run talks to the user.
+struct RunConsole {
+  std::FILE* stream;  // the progress lines
+  // The descriptor that the stream's bytes end in (1 for standard output,
+  // 2 for standard error), which a signal handler writes to itself.
+  int descriptor;
+  // What the console gets when a signal ends the run: the caller's report
+  // of FailureKind::Interrupted at its run step, prepared beforehand
+  // because the signal handler builds nothing. Must live through the call.
+  std::string_view interrupted_report;
+};
+
+// Annotates the table `input` into `output` (table/single_file_run.h),
+// with the state reset for a single-file run.
+//   output   the output's name; empty when no name fits (the dialogue's
+//            20-byte answer), which is reported once the input has opened
+//   returns false with *failure set, at these steps:
+//     SingleFileOpenInput     InputOpen: missing, unreadable, no regular
+//                             file, or a name holding a NUL byte
+//     SingleFileOutputName    OutputNameTooLong: an empty output name;
+//                             OutputIsInput: the output name leads to the
+//                             input (the same name, or the same file)
+//     SingleFileDeleteOutput  OutputDelete: an old output that a rename
+//                             cannot replace (a directory)
+//     SingleFileCreateOutput  OutputCreate: the temporary file
+//     SingleFileRun           ElementUnreadable, OutputWrite
+//     SingleFileClose         OutputWrite: the last buffered write;
+//                             OutputDelete: the rename into place failed
+//   Nothing is written before the run step; from there on the output name
+//   holds what the run wrote, except after a failed rename.
+[[nodiscard]] bool annotate_file(std::string_view input,
+                                 std::string_view output, ProcessorState& state,
+                                 const AngleConstants& angles,
+                                 const RunConsole& console, Failure* failure);
+
+// Matches the parent file against the orbit list into `output`
+// (table/two_file_run.h); the run resets the state.
+//   returns false with *failure set, at these steps:
+//     TwoFileOpenParents, TwoFileOpenOrbitList   InputOpen
+//     TwoFileDeleteOutput   OutputIsInput: the output leads to an input;
+//                           OutputDelete: an old output that a rename
+//                           cannot replace
+//     TwoFileCreateOutput   OutputCreate
+//     TwoFileRun            ElementUnreadable, OutputWrite
+//     TwoFileClose          OutputWrite, OutputDelete as above
+[[nodiscard]] bool match_files(std::string_view parents,
+                               std::string_view orbit_list,
+                               std::string_view output, ProcessorState& state,
+                               const AngleConstants& angles,
+                               const RunConsole& console, Failure* failure);
+
+#endif  // DCR_RUNS_RUN_FILES_H_
