@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "processor_state.h"
@@ -52,6 +53,7 @@ std::map<std::string, std::string> files_in(const std::string& dir);
 // The console bytes and exit status of one run of the built program.
 struct ProgramRun {
   std::string console;
+  std::string error;           // standard error, where a test kept it apart
   int exit_status = -1;        // -1 when it did not exit normally
   int signal = 0;              // the signal that ended it, if one did
   long peak_memory_kib = 0;    // largest resident set of the program
@@ -81,6 +83,12 @@ ProgramRun run_program_with(const std::string& environment,
                             const std::string& dir,
                             const std::string& console_input);
 
+// Runs the program ($DCR_PROGRAM as run_program) in `dir` with the
+// arguments, each given as it stands, and an empty standard input; standard
+// error is kept apart from the console (standard output).
+ProgramRun run_program_with_arguments(const std::string& dir,
+                                      const std::vector<std::string>& arguments);
+
 // Runs the Linux program this build made, whatever $DCR_PROGRAM says.
 ProgramRun run_linux_program(const std::string& dir,
                              const std::string& console_input);
@@ -98,9 +106,13 @@ class StartedProgram {
 
   // Starts the program ($DCR_PROGRAM as run_program) in dir, with the
   // given umask (-1: the test's own) and the environment variables of
-  // `environment` ("NAME=value ...") added.
+  // `environment` ("NAME=value ...") added. With `arguments` (a command
+  // line) the console pipe is the program's standard error, where a command
+  // writes its progress lines and reports, and finish() gives it as the
+  // run's `error`, standard output as its `console`.
   explicit StartedProgram(const std::string& dir, int umask = -1,
-                          const std::string& environment = "");
+                          const std::string& environment = "",
+                          const std::vector<std::string>& arguments = {});
   // Kills the program if it still runs.
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
@@ -124,6 +136,7 @@ class StartedProgram {
   pid_t pid_ = -1;
   int input_ = -1;    // the program's console input
   int console_ = -1;  // its console output
+  int output_ = -1;   // its standard output, when the console is its error
 };
 
 // Calls `done` every millisecond until it returns true.
@@ -161,6 +174,12 @@ std::string crlf_lines(std::initializer_list<std::string> lines);
 
 // The column-header line of the orbit tables.
 extern const char kHeaderLine[];
+
+// Two orbit lines of the explanation pages' worked example: the reference
+// H11862 and QZNP06, which has D 0.05 and D' 0.03 against it and lies one
+// day later.
+extern const char kExampleReference[];
+extern const char kExampleCompared[];
 
 // A made-up but plausible orbit line, the same for the same n: ID, date, UT,
 // radiant, SD, VG and a, then e, q, ω, Ω and i with their decimal points in

@@ -306,14 +306,26 @@ void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
                  &state.dp);
 }
 
+// process_line on a line of the list, counting in *accepted the orbit line
+// it writes.
+bool list_line(LineBuffer& line, ProcessorState& state,
+               const RunContext& context, Failure* failure,
+               std::size_t* accepted) {
+  const std::int32_t orbits_seen = state.child_active;
+  const LineResult result = process_line(line, state, context, failure);
+  if (result == LineResult::Written && state.child_active != orbits_seen)
+    ++*accepted;
+  return result != LineResult::Failed;
+}
+
 // A pass of the straightforward loop: every line of the list through
 // process_line, on the real state.
 bool sequential_pass(const OrbitList& list, ProcessorState& state,
-                     const RunContext& context, Failure* failure) {
+                     const RunContext& context, Failure* failure,
+                     std::size_t* accepted) {
   for (std::size_t k = 0; k < list.record_count(); ++k) {
     LineBuffer line = list.line(k);
-    if (process_line(line, state, context, failure) == LineResult::Failed)
-      return false;
+    if (!list_line(line, state, context, failure, accepted)) return false;
   }
   return true;
 }
@@ -323,11 +335,11 @@ bool sequential_pass(const OrbitList& list, ProcessorState& state,
 // rewind fails and the passes after the first read what the pipe still
 // gives.
 bool streaming_pass(RecordReader& reader, ProcessorState& state,
-                    const RunContext& context, Failure* failure) {
+                    const RunContext& context, Failure* failure,
+                    std::size_t* accepted) {
   LineBuffer line;
   while (reader.read(line)) {
-    if (process_line(line, state, context, failure) == LineResult::Failed)
-      return false;
+    if (!list_line(line, state, context, failure, accepted)) return false;
   }
   reader.rewind();
   return true;
@@ -443,6 +455,7 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
         std::chrono::duration<double>(loaded_at - start).count();
 
   std::size_t next_job = 0;
+  std::size_t accepted = 0;  // by the passes of the loop
   for (std::size_t p = 0; p < parents.size(); ++p) {
     state.orbit_count = 0;
     LineBuffer line = parents[p];
@@ -459,7 +472,7 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
     bool ran;
     if (stream != nullptr) {
       if (options.stats != nullptr) ++options.stats->sequential_passes;
-      ran = streaming_pass(*stream, state, context, failure);
+      ran = streaming_pass(*stream, state, context, failure, &accepted);
     } else if (fast) {
       const Match& match = matcher->wait(next_job);
       if (options.stats != nullptr) {
@@ -474,14 +487,20 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
     } else {
       if (!loaded) (void)load();
       if (options.stats != nullptr) ++options.stats->sequential_passes;
-      ran = sequential_pass(list, state, context, failure);
+      ran = sequential_pass(list, state, context, failure, &accepted);
     }
     if (!ran) return false;
+    // The parent line and every orbit line of the list, which the first
+    // pass reads whole.
+    if (options.stats != nullptr && options.stats->list_orbits == 0)
+      options.stats->list_orbits = std::size_t(state.child_active - 1);
     state.child_active = 0;
   }
   state.orbit_count = 0;
-  if (options.stats != nullptr)
+  if (options.stats != nullptr) {
+    options.stats->accepted += accepted;
     options.stats->passes_seconds =
         std::chrono::duration<double>(Clock::now() - loaded_at).count();
+  }
   return true;
 }

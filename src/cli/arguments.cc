@@ -1,0 +1,42 @@
+#include "cli/arguments.h"
+
+#include <charconv>
+
+bool ArgumentWalk::next_option() {
+  while (++at_ < argc_) {
+    const std::string_view argument = argv_[at_];
+    if (options_ended_ || argument == "-" || !argument.starts_with('-'))
+      operands_.push_back(argument);
+    else if (argument == "--")
+      options_ended_ = true;
+    else
+      return true;
+  }
+  return false;
+}
+
+OptionValue ArgumentWalk::value_of(std::string_view name,
+                                   std::string_view* value) {
+  const std::string_view argument = argv_[at_];
+  if (name.starts_with("--") && argument.size() > name.size() &&
+      argument.starts_with(name) && argument[name.size()] == '=') {
+    *value = argument.substr(name.size() + 1);
+    return OptionValue::Given;
+  }
+  if (argument != name) return OptionValue::NotThisOption;
+  if (at_ + 1 >= argc_) return OptionValue::Missing;
+  *value = argv_[++at_];
+  return OptionValue::Given;
+}
+
+bool parse_thread_count(std::string_view text, int* threads) {
+  // from_chars takes a leading "-"; a count has none.
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  int n = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n < 1)
+    return false;
+  *threads = n;
+  return true;
+}
