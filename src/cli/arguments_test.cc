@@ -11,8 +11,9 @@ namespace {
 // as -o or --threads, "(no value)" when none was left, then
 // "| operands...".
 std::string walk_of(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
+  std::vector<char*> argv(arguments.size());
+  for (std::size_t k = 0; k < arguments.size(); ++k)
+    argv[k] = arguments[k].data();
   ArgumentWalk walk(int(argv.size()), argv.data());
   std::string seen;
   while (walk.next_option()) {
