@@ -376,6 +376,14 @@ TEST(CommandLineEndToEnd, JapaneseFileNames) {
     EXPECT_EQ(annotated(c.output_cp932, 2, 1, 1), run.error) << c.table;
     EXPECT_EQ(kAnnotated, read_file(dir.file(c.output))) << c.table;
   }
+  if (program_is_windows()) return;  // its console is always code page 932
+  // Where standard error speaks UTF-8, the name shows as it was given.
+  TempDir dir;
+  write_file(dir.file("流星.txt"), kTable);
+  const ProgramRun run = run_program_with_arguments(
+      dir.path(), {"annotate", "流星.txt"}, "DCR_CONSOLE=utf-8");
+  EXPECT_EQ("流星.DCR に書きました：軌道 2 行、基準 1 行、比較 1 行\r\n",
+            run.error);
 }
 
 // A signal in the middle of a run: the report goes where the command line's

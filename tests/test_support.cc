@@ -275,9 +275,12 @@ ProgramRun run_program_with(const std::string& environment,
 }
 
 ProgramRun run_program_with_arguments(
-    const std::string& dir, const std::vector<std::string>& arguments) {
-  return run_command(program_under_test() + shell_words(arguments), dir, "",
-                     {}, true);
+    const std::string& dir, const std::vector<std::string>& arguments,
+    const std::string& environment) {
+  const std::string program =
+      (environment.empty() ? "" : "env " + environment + " ") +
+      program_under_test();
+  return run_command(program + shell_words(arguments), dir, "", {}, true);
 }
 
 StartedProgram::StartedProgram(const std::string& dir, int umask_bits,

@@ -85,9 +85,11 @@ ProgramRun run_program_with(const std::string& environment,
 
 // Runs the program ($DCR_PROGRAM as run_program) in `dir` with the
 // arguments, each given as it stands, and an empty standard input; standard
-// error is kept apart from the console (standard output).
+// error is kept apart from the console (standard output). `environment`
+// as run_program_with takes it.
 ProgramRun run_program_with_arguments(const std::string& dir,
-                                      const std::vector<std::string>& arguments);
+                                      const std::vector<std::string>& arguments,
+                                      const std::string& environment = "");
 
 // Runs the Linux program this build made, whatever $DCR_PROGRAM says.
 ProgramRun run_linux_program(const std::string& dir,
