@@ -532,6 +532,26 @@ TEST(CatalogueEndToEnd, ExportOfATwoFileRun) {
     EXPECT_EQ(rows[r][1] == rows[r][3] ? "parent" : "compared", rows[r][2]);
 }
 
+// IDs in code page 932 come out in UTF-8 on every system.
+TEST(CatalogueEndToEnd, ExportConvertsCodePage932) {
+  TempDir dir;
+  // 流星1 and a pair that code page 932 does not assign (85 40)
+  write_file(dir.file("t.txt"), crlf_lines({
+      kHeaderLine,
+      "\x97\xac\x90\xaf" "1  19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
+      "\x85\x40,\"x\" 19890504 183518 336.4  -1.2  .1 66.1 1.22 0.958 0.590  98.7  44.4 163.1",
+  }));
+  EXPECT_EQ(0, run_program(dir.path(), "t.txt\r\n\r\n").exit_status);
+  const CommandRun run = run_dcr(dir.path(), {"export", "t.DCR"});
+  EXPECT_EQ(0, run.exit_status);
+  const Csv rows = parse_csv(run.out);
+  ASSERT_EQ(3u, rows.size());
+  EXPECT_EQ("\xe6\xb5\x81\xe6\x98\x9f" "1", rows[1][3]);  // 流星1
+  EXPECT_EQ("\xe6\xb5\x81\xe6\x98\x9f" "1", rows[2][1]);
+  EXPECT_EQ("\xef\xbf\xbd,\"x\"", rows[2][3]);  // U+FFFD, and the quotes kept
+  EXPECT_NE(std::string::npos, run.out.find(",\"\xef\xbf\xbd,\"\"x\"\"\","));
+}
+
 TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "lyrid.csv");

@@ -48,6 +48,7 @@ void CamsReader::read_header(std::string_view line) {
   std::vector<std::string> cells;
   if (!split_csv_row(line, &cells)) return;
   std::vector<std::string> columns;
+  columns.reserve(cells.size());
   for (const std::string& cell : cells) columns.push_back(normalised(cell));
   if (columns.empty() || !columns.front().starts_with("cams")) return;
   auto find = [&](std::initializer_list<std::string_view> bases) {

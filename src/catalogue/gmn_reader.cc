@@ -89,8 +89,9 @@ void GmnReader::read_row(std::string_view line, ReadOutcome* outcome) const {
   const std::string_view identifier = trim(field(id_));
   if (identifier.empty()) values.fail(SkipReason::Missing);
   record.source_id = identifier;
-  record.id = "G" + std::string(identifier.substr(
-                        identifier.size() - std::min<std::size_t>(identifier.size(), 5)));
+  record.id = "G";
+  record.id += identifier.substr(identifier.size() -
+                                 std::min<std::size_t>(identifier.size(), 5));
 
   // "2018-12-10 01:06:56.588151"
   const std::string_view time = trim(field(time_));

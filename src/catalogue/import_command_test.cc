@@ -34,6 +34,7 @@ CommandResult import(std::initializer_list<std::string> arguments) {
   std::vector<std::string> words = {"import"};
   words.insert(words.end(), arguments);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::FILE* out = std::tmpfile();

@@ -41,11 +41,13 @@ long ImportTally::skipped() const {
 
 std::string summary_line(const ImportTally& tally) {
   // 読込 N 件、書出 N 件、除外 N 件
-  std::string line = "\x93\xc7\x8d\x9e " + std::to_string(tally.read) +
-                     " \x8c\x8f\x81" "A\x8f\x91\x8fo " +
-                     std::to_string(tally.written) +
-                     " \x8c\x8f\x81" "A\x8f\x9c\x8aO " +
-                     std::to_string(tally.skipped()) + " \x8c\x8f";
+  std::string line = "\x93\xc7\x8d\x9e ";
+  line += std::to_string(tally.read);
+  line += " \x8c\x8f\x81" "A\x8f\x91\x8fo ";
+  line += std::to_string(tally.written);
+  line += " \x8c\x8f\x81" "A\x8f\x9c\x8aO ";
+  line += std::to_string(tally.skipped());
+  line += " \x8c\x8f";
   const char* separator = "\x81i";  // （
   for (std::size_t r = 0; r < tally.skips.size(); ++r) {
     const ImportTally::Skips& skips = tally.skips[r];

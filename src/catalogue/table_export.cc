@@ -46,7 +46,7 @@ bool all_digits(std::string_view text) {
 
 // A cell of the text as it stands: CP932 to UTF-8, quoted when it must be.
 std::string text_cell(std::string_view text) {
-  const std::string utf8 = cp932_to_utf8(text);
+  std::string utf8 = cp932_to_utf8(text);
   if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
   std::string quoted = "\"";
   for (const char c : utf8) {

@@ -1,5 +1,6 @@
 #include "catalogue/table_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -15,8 +16,8 @@ namespace {
 
 // Writes text at the right of columns first ... first+width-1 (1-based).
 void put_right(std::string& line, int first, int width, std::string_view text) {
-  const std::size_t end = std::size_t(first - 1 + width);
-  line.replace(end - text.size(), text.size(), text);
+  const std::size_t end = std::size_t(first - 1) + std::size_t(width);
+  std::copy(text.begin(), text.end(), line.begin() + std::ptrdiff_t(end - text.size()));
 }
 
 // An optional value with the first of the decimals that fits the width; "-"

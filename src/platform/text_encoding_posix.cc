@@ -2,6 +2,8 @@
 // that follows Windows (0x815F is U+FF3C, 0x8160 is U+FF5E).
 #include <iconv.h>
 
+#include <cstdint>
+
 #include "platform/text_encoding.h"
 
 namespace {
@@ -17,7 +19,8 @@ class Cp932Converter {
   Cp932Converter(const Cp932Converter&) = delete;
   Cp932Converter& operator=(const Cp932Converter&) = delete;
 
-  bool ok() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+  // iconv_open fails with (iconv_t) -1
+  bool ok() const { return reinterpret_cast<std::intptr_t>(descriptor_) != -1; }
   iconv_t descriptor() const { return descriptor_; }
 
  private:
