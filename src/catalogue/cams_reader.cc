@@ -1,8 +1,6 @@
 #include "catalogue/cams_reader.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "catalogue/field_text.h"
@@ -38,10 +36,8 @@ void CamsReader::feed(std::string_view line, long line_number,
     read_header(line);
     return;
   }
-  ReadOutcome outcome;
-  outcome.line = line_number;
-  if (recognised_) read_row(line, &outcome);
-  out->push_back(std::move(outcome));
+  out->push_back(row_outcome(line_number, recognised_,
+                             [&](ReadOutcome* outcome) { read_row(line, outcome); }));
 }
 
 void CamsReader::read_header(std::string_view line) {
@@ -57,44 +53,30 @@ void CamsReader::read_header(std::string_view line) {
         if (names(columns[i], base)) return int(i);
     return -1;
   };
-  auto sigma_after = [&](int column) {
-    return column >= 0 && std::size_t(column) + 1 < columns.size() &&
-                   columns[std::size_t(column) + 1] == "+/-"
-               ? column + 1
-               : -1;
-  };
-  const int required[] = {
-      date_ = find({"date"}), time_ = find({"time"}), q_ = find({"q"}),
-      e_ = find({"e"}),       incl_ = find({"i"}),    arg_peri_ = find({"w"}),
-      node_ = find({"node"}),
-  };
-  if (std::find(std::begin(required), std::end(required), -1) !=
-      std::end(required))
-    return;
-  number_ = 0;
-  a_ = find({"a"});
-  ra_ = find({"rageo", "rag", "ra"});
-  dec_ = find({"decgeo", "decg", "dec"});
-  vg_ = find({"vgeo", "vg"});
-  sigma_ra_ = sigma_after(ra_);
-  sigma_dec_ = sigma_after(dec_);
-  fields_needed_ = std::size_t(std::max(
-      {*std::max_element(std::begin(required), std::end(required)), a_, ra_,
-       dec_, vg_, sigma_ra_, sigma_dec_})) + 1;
-  recognised_ = true;
+  date_ = find({"date"});
+  time_ = find({"time"});
+  columns_.q = find({"q"});
+  columns_.e = find({"e"});
+  columns_.incl = find({"i"});
+  columns_.arg_peri = find({"w"});
+  columns_.node = find({"node"});
+  columns_.a = find({"a"});
+  columns_.ra = find({"rageo", "rag", "ra"});
+  columns_.dec = find({"decgeo", "decg", "dec"});
+  columns_.vg = find({"vgeo", "vg"});
+  columns_.find_sigmas(columns);
+  recognised_ = date_ >= 0 && time_ >= 0 && columns_.has_elements();
+  fields_needed_ = columns_.fields_needed({number_, date_, time_});
 }
 
 void CamsReader::read_row(std::string_view line, ReadOutcome* outcome) const {
-  std::vector<std::string> fields;
-  if (!split_csv_row(line, &fields) || fields.size() < fields_needed_) return;
-  auto field = [&](int index) -> std::string_view {
-    return index >= 0 ? std::string_view(fields[std::size_t(index)])
-                      : std::string_view();
-  };
+  std::vector<std::string> cells;
+  if (!split_csv_row(line, &cells) || cells.size() < fields_needed_) return;
+  const std::vector<std::string_view> fields(cells.begin(), cells.end());
   CatalogueRecord& record = outcome->record;
   RecordValues values;
 
-  const std::string_view number = trim(field(number_));
+  const std::string_view number = trim(fields[std::size_t(number_)]);
   long long cams_number = 0;
   if (number.empty())
     values.fail(SkipReason::Missing);
@@ -105,25 +87,15 @@ void CamsReader::read_row(std::string_view line, ReadOutcome* outcome) const {
   record.id = id;
   record.source_id = number;
 
-  if (trim(field(date_)).empty() || trim(field(time_)).empty())
+  const std::string_view date = fields[std::size_t(date_)];
+  const std::string_view time = fields[std::size_t(time_)];
+  if (trim(date).empty() || trim(time).empty())
     values.fail(SkipReason::Missing);
-  else if (!read_us_date(field(date_), &record.when) ||
-           !read_clock(field(time_), &record.when))
+  else if (!read_us_date(date, &record.when) || !read_clock(time, &record.when))
     values.fail(SkipReason::NotANumber);
 
-  record.ra = values.optional(field(ra_));
-  record.dec = values.optional(field(dec_));
-  const std::optional<double> sigma_ra = values.optional(field(sigma_ra_));
-  const std::optional<double> sigma_dec = values.optional(field(sigma_dec_));
-  record.sd = radiant_sd(sigma_ra, sigma_dec, record.dec);
-  record.vg = values.optional(field(vg_));
-  record.a = values.optional(field(a_));
+  read_orbit_columns(columns_, fields, &values, &record);
   if (record.a == kHyperbolicMark) record.a.reset();
-  record.q = values.required(field(q_));
-  record.e = values.required(field(e_));
-  record.incl = values.required(field(incl_));
-  record.arg_peri = values.required(field(arg_peri_));
-  record.node = values.required(field(node_));
   outcome->ok = values.ok();
   outcome->reason = values.reason();
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_record.h"
+#include "catalogue/orbit_columns.h"
 
 class CamsReader {
  public:
@@ -45,9 +46,8 @@ class CamsReader {
   bool header_seen_ = false;  // the first line that is not blank was read
   bool recognised_ = false;
   // Column indices; the optional ones are -1 when absent.
-  int number_ = 0, date_ = 0, time_ = 0, q_ = 0, e_ = 0, incl_ = 0;
-  int arg_peri_ = 0, node_ = 0;
-  int a_ = -1, ra_ = -1, sigma_ra_ = -1, dec_ = -1, sigma_dec_ = -1, vg_ = -1;
+  int number_ = 0, date_ = -1, time_ = -1;
+  OrbitColumns columns_;
   std::size_t fields_needed_ = 0;
 };
 

@@ -60,4 +60,14 @@ struct ReadOutcome {
   CatalogueRecord record;                      // when ok
 };
 
+// The outcome of a data row at line_number: Malformed while the header of
+// its file has not been read, else what read_row(&outcome) makes of it.
+template <typename ReadRow>
+ReadOutcome row_outcome(long line_number, bool header_read, ReadRow read_row) {
+  ReadOutcome outcome;
+  outcome.line = line_number;
+  if (header_read) read_row(&outcome);
+  return outcome;
+}
+
 #endif  // DCR_CATALOGUE_CATALOGUE_RECORD_H_

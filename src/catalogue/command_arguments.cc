@@ -2,17 +2,30 @@
 
 #include "catalogue/messages.h"
 
-OptionValue option_value(std::string_view name, int argc, char** argv, int* at,
-                         std::string_view* value) {
-  const std::string_view argument = argv[*at];
-  if (argument.starts_with(name) && argument.size() > name.size() &&
-      argument[name.size()] == '=' && name.starts_with("--")) {
+bool ArgumentWalk::next_option() {
+  while (++at_ < argc_) {
+    const std::string_view argument = argv_[at_];
+    if (options_ended_ || argument == "-" || !argument.starts_with("-"))
+      operands_.push_back(argument);
+    else if (argument == "--")
+      options_ended_ = true;
+    else
+      return true;
+  }
+  return false;
+}
+
+OptionValue ArgumentWalk::value_of(std::string_view name,
+                                   std::string_view* value) {
+  const std::string_view argument = argv_[at_];
+  if (name.starts_with("--") && argument.starts_with(name) &&
+      argument.size() > name.size() && argument[name.size()] == '=') {
     *value = argument.substr(name.size() + 1);
     return OptionValue::Given;
   }
   if (argument != name) return OptionValue::NotThisOption;
-  if (*at + 1 >= argc) return OptionValue::Missing;
-  *value = argv[++*at];
+  if (at_ + 1 >= argc_) return OptionValue::Missing;
+  *value = argv_[++at_];
   return OptionValue::Given;
 }
 

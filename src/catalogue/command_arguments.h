@@ -5,16 +5,42 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Whether argv[*at] is the option `name`, which takes a value: "-o OUT",
-// "--year 2018" or "--year=2018".
+// What an option that takes a value was given.
 enum class OptionValue {
   NotThisOption,
-  Given,    // *value holds it; *at is moved past it
+  Given,    // the value is set
   Missing,  // the option comes last, without its value
 };
-OptionValue option_value(std::string_view name, int argc, char** argv, int* at,
-                         std::string_view* value);
+
+// Walks the arguments of a command (argv[0] is its name): the operands are
+// collected, the options come one by one. "--" ends the options; "-" alone
+// is an operand.
+class ArgumentWalk {
+ public:
+  ArgumentWalk(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+  // Moves to the next option, collecting the operands before it.
+  //   returns false when no option is left
+  [[nodiscard]] bool next_option();
+
+  // The option, as written ("--year=2018" whole).
+  std::string_view option() const { return argv_[at_]; }
+
+  // Whether the option is `name`, which takes a value: "-o OUT", "--year
+  // 2018" or "--year=2018". A value in the next argument is taken along.
+  OptionValue value_of(std::string_view name, std::string_view* value);
+
+  const std::vector<std::string_view>& operands() const { return operands_; }
+
+ private:
+  int argc_;
+  char** argv_;
+  int at_ = 0;
+  bool options_ended_ = false;
+  std::vector<std::string_view> operands_;
+};
 
 // Writes one line of code page 932 text and CR LF to the stream.
 void write_message(std::FILE* stream, const std::string& line);

@@ -72,19 +72,14 @@ bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv) {
 
 int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::optional<std::string> output;
-  std::vector<std::string_view> operands;
-  bool options_end = false;
-  for (int at = 1; at < argc; ++at) {
-    const std::string_view argument = argv[at];
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view argument = walk.option();
     std::string_view value;
-    if (options_end || argument == "-" || !argument.starts_with("-")) {
-      operands.push_back(argument);
-    } else if (argument == "--") {
-      options_end = true;
-    } else if (argument == "--help") {
+    if (argument == "--help") {
       std::fputs(kHelp, out);
       return 0;
-    } else if (const OptionValue o = option_value("-o", argc, argv, &at, &value);
+    } else if (const OptionValue o = walk.value_of("-o", &value);
                o != OptionValue::NotThisOption) {
       if (o == OptionValue::Missing)
         return command_line_error(err, message::no_value(argument), kCommand);
@@ -94,6 +89,7 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                                 kCommand);
     }
   }
+  const std::vector<std::string_view>& operands = walk.operands();
   if (operands.empty())
     return command_line_error(err, message::no_file(), kCommand);
   if (operands.size() > 1)

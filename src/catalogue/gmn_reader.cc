@@ -1,7 +1,6 @@
 #include "catalogue/gmn_reader.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "catalogue/field_text.h"
 
@@ -32,10 +31,8 @@ void GmnReader::feed(std::string_view line, long line_number,
     }
     return;
   }
-  ReadOutcome outcome;
-  outcome.line = line_number;
-  if (recognised_) read_row(line, &outcome);
-  out->push_back(std::move(outcome));
+  out->push_back(row_outcome(line_number, recognised_,
+                             [&](ReadOutcome* outcome) { read_row(line, outcome); }));
 }
 
 void GmnReader::read_header(std::string_view ruler) {
@@ -43,50 +40,40 @@ void GmnReader::read_header(std::string_view ruler) {
   const std::vector<std::string_view> second = split_fields(names_[1], ';');
   const std::size_t count = split_fields(ruler, ';').size();
   if (first.size() != count || second.size() != count) return;
+  std::vector<std::string> names;
+  for (const std::string_view name : first) names.emplace_back(trim(name));
   // The index of the field named so (and so on the second line, when given).
   auto find = [&](std::string_view name, std::string_view unit = {}) {
     for (std::size_t i = 0; i < count; ++i)
-      if (trim(first[i]) == name && (unit.empty() || trim(second[i]) == unit))
+      if (names[i] == name && (unit.empty() || trim(second[i]) == unit))
         return int(i);
     return -1;
   };
-  auto sigma_after = [&](int field) {
-    return field >= 0 && std::size_t(field) + 1 < count &&
-                   trim(first[std::size_t(field) + 1]) == "+/-"
-               ? field + 1
-               : -1;
-  };
-  const int fields[] = {
-      id_ = find("Unique trajectory", "identifier"),
-      time_ = find("Beginning", "UTC Time"),
-      ra_ = find("RAgeo"),
-      dec_ = find("DECgeo"),
-      vg_ = find("Vgeo"),
-      a_ = find("a"),
-      e_ = find("e"),
-      q_ = find("q"),
-      incl_ = find("i"),
-      arg_peri_ = find("peri"),
-      node_ = find("node"),
-  };
-  if (std::find(std::begin(fields), std::end(fields), -1) != std::end(fields))
-    return;
-  sigma_ra_ = sigma_after(ra_);
-  sigma_dec_ = sigma_after(dec_);
-  fields_needed_ =
-      std::size_t(std::max({*std::max_element(std::begin(fields), std::end(fields)),
-                            sigma_ra_, sigma_dec_})) + 1;
-  recognised_ = true;
+  id_ = find("Unique trajectory", "identifier");
+  time_ = find("Beginning", "UTC Time");
+  columns_.ra = find("RAgeo");
+  columns_.dec = find("DECgeo");
+  columns_.vg = find("Vgeo");
+  columns_.a = find("a");
+  columns_.e = find("e");
+  columns_.q = find("q");
+  columns_.incl = find("i");
+  columns_.arg_peri = find("peri");
+  columns_.node = find("node");
+  columns_.find_sigmas(names);
+  recognised_ = std::min({id_, time_, columns_.ra, columns_.dec, columns_.vg,
+                          columns_.a}) >= 0 &&
+                columns_.has_elements();
+  fields_needed_ = columns_.fields_needed({id_, time_});
 }
 
 void GmnReader::read_row(std::string_view line, ReadOutcome* outcome) const {
   const std::vector<std::string_view> fields = split_fields(line, ';');
   if (fields.size() < fields_needed_) return;  // Malformed
-  auto field = [&](int index) { return fields[std::size_t(index)]; };
   CatalogueRecord& record = outcome->record;
   RecordValues values;
 
-  const std::string_view identifier = trim(field(id_));
+  const std::string_view identifier = trim(fields[std::size_t(id_)]);
   if (identifier.empty()) values.fail(SkipReason::Missing);
   record.source_id = identifier;
   record.id = "G";
@@ -94,7 +81,7 @@ void GmnReader::read_row(std::string_view line, ReadOutcome* outcome) const {
                                  std::min<std::size_t>(identifier.size(), 5));
 
   // "2018-12-10 01:06:56.588151"
-  const std::string_view time = trim(field(time_));
+  const std::string_view time = trim(fields[std::size_t(time_)]);
   const std::size_t blank = time.find(' ');
   if (time.empty()) {
     values.fail(SkipReason::Missing);
@@ -104,20 +91,7 @@ void GmnReader::read_row(std::string_view line, ReadOutcome* outcome) const {
     values.fail(SkipReason::NotANumber);
   }
 
-  record.ra = values.optional(field(ra_));
-  record.dec = values.optional(field(dec_));
-  const std::optional<double> sigma_ra =
-      sigma_ra_ >= 0 ? values.optional(field(sigma_ra_)) : std::nullopt;
-  const std::optional<double> sigma_dec =
-      sigma_dec_ >= 0 ? values.optional(field(sigma_dec_)) : std::nullopt;
-  record.sd = radiant_sd(sigma_ra, sigma_dec, record.dec);
-  record.vg = values.optional(field(vg_));
-  record.a = values.optional(field(a_));
-  record.e = values.required(field(e_));
-  record.q = values.required(field(q_));
-  record.incl = values.required(field(incl_));
-  record.arg_peri = values.required(field(arg_peri_));
-  record.node = values.required(field(node_));
+  read_orbit_columns(columns_, fields, &values, &record);
   outcome->ok = values.ok();
   outcome->reason = values.reason();
 }

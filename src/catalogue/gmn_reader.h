@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_record.h"
+#include "catalogue/orbit_columns.h"
 
 class GmnReader {
  public:
@@ -47,9 +48,9 @@ class GmnReader {
 
   bool recognised_ = false;
   std::string names_[2];  // the last two "#" lines before a ruler
-  // Field indices; sigma_ra_ and sigma_dec_ are -1 when there is no sigma.
-  int id_ = 0, time_ = 0, ra_ = 0, sigma_ra_ = -1, dec_ = 0, sigma_dec_ = -1;
-  int vg_ = 0, a_ = 0, e_ = 0, q_ = 0, incl_ = 0, arg_peri_ = 0, node_ = 0;
+  // field indices
+  int id_ = -1, time_ = -1;
+  OrbitColumns columns_;
   std::size_t fields_needed_ = 0;
 };
 

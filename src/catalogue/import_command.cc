@@ -95,17 +95,12 @@ struct ImportSettings {
 //   message about a wrong command line
 int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                     ImportSettings* settings) {
-  std::vector<std::string_view> operands;
   std::vector<std::string_view> mdc_options, dated_options;
-  bool options_end = false;
-  for (int at = 1; at < argc; ++at) {
-    const std::string_view argument = argv[at];
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view argument = walk.option();
     std::string_view value;
-    if (options_end || argument == "-" || !argument.starts_with("-")) {
-      operands.push_back(argument);
-    } else if (argument == "--") {
-      options_end = true;
-    } else if (argument == "--help") {
+    if (argument == "--help") {
       std::fputs(kHelp, out);
       return 0;
     } else if (argument == "--qzn") {
@@ -118,13 +113,12 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
     } else if (argument == "--all-solutions") {
       settings->choice.all_solutions = true;
       mdc_options.push_back(argument);
-    } else if (const OptionValue o = option_value("-o", argc, argv, &at, &value);
+    } else if (const OptionValue o = walk.value_of("-o", &value);
                o != OptionValue::NotThisOption) {
       if (o == OptionValue::Missing)
         return command_line_error(err, message::no_value(argument), kCommand);
       settings->output = std::string(value);
-    } else if (const OptionValue y =
-                   option_value("--year", argc, argv, &at, &value);
+    } else if (const OptionValue y = walk.value_of("--year", &value);
                y != OptionValue::NotThisOption) {
       long long year = 0;
       if (y == OptionValue::Missing)
@@ -134,8 +128,7 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
         return command_line_error(err, message::bad_value(argument), kCommand);
       settings->choice.year = int(year);
       dated_options.push_back(argument);
-    } else if (const OptionValue n =
-                   option_value("--adno", argc, argv, &at, &value);
+    } else if (const OptionValue n = walk.value_of("--adno", &value);
                n != OptionValue::NotThisOption) {
       long long adno = 0;
       if (n == OptionValue::Missing)
@@ -149,6 +142,7 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                                 kCommand);
     }
   }
+  const std::vector<std::string_view>& operands = walk.operands();
   if (operands.empty())
     return command_line_error(err, message::no_format(), kCommand);
   const std::optional<CatalogueFormat> format = catalogue_format(operands[0]);

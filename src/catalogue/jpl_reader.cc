@@ -121,10 +121,8 @@ void JplReader::feed(std::string_view line, long line_number,
     return;
   }
   if (trim(line).empty()) return;
-  ReadOutcome outcome;
-  outcome.line = line_number;
-  if (recognised_) read_row(line, &outcome);
-  out->push_back(std::move(outcome));
+  out->push_back(row_outcome(line_number, recognised_,
+                             [&](ReadOutcome* outcome) { read_row(line, outcome); }));
 }
 
 void JplReader::read_header(std::string_view ruler) {
