@@ -574,6 +574,9 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
       {{"import", "cams", "absent.csv"}, 1, "\x83G\x83\x89\x81[\x81" "F\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8aJ"},
       // エラー：dcr の書いた軌道表ではありません：lyrids.txt
       {{"export", "-o", "out.csv", "lyrids.txt"}, 1, "\x83G\x83\x89\x81[\x81" "Fdcr "},
+      // エラー：出力ファイルが入力ファイルそのものです：lyrid.csv
+      {{"import", "cams", "-o", "lyrid.csv", "lyrid.csv"}, 1,
+       "\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd"},
   };
   for (const auto& c : cases) {
     const CommandRun run = run_dcr(dir.path(), c.arguments);
@@ -581,12 +584,11 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
     EXPECT_TRUE(run.err.starts_with(c.first_error)) << run.err;
     EXPECT_EQ("", run.out);
   }
-  // nothing left behind by the failures
-  EXPECT_EQ((std::set<std::string>{"lyrid.csv", "lyrids.txt"}), [&] {
-    std::set<std::string> names;
-    for (const auto& [name, bytes] : files_in(dir.path())) names.insert(name);
-    return names;
-  }());
+  // nothing left behind by the failures, nothing replaced
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"lyrid.csv", read_file((kCatalogues / "lyrid.csv").string())},
+                {"lyrids.txt", read_file((kExamples / "lyrids.txt").string())}}),
+            files_in(dir.path()));
   const CommandRun help = run_dcr(dir.path(), {"export", "--help"});
   EXPECT_EQ(0, help.exit_status);
   EXPECT_TRUE(help.out.starts_with("usage: dcr export")) << help.out;

@@ -50,9 +50,9 @@ Options
   -o OUT       write the CSV to OUT; it appears when complete
   --help       this text
 
-Exit status: 0 when the CSV was written, 1 when FILE does not open or is no
-table written by dcr or the output cannot be written (nothing is left at OUT
-then), 2 for a wrong command line.
+Exit status: 0 when the CSV was written, 1 when FILE does not open, is no
+table written by dcr or is OUT itself, or the output cannot be written
+(nothing is left at OUT then), 2 for a wrong command line.
 )";
 
 // Writes the CSV of the table; false when a write fails.
@@ -96,6 +96,10 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return command_line_error(err, message::one_file(), kCommand);
 
   const std::string name(operands[0]);
+  if (output && same_file(output->c_str(), name.c_str())) {
+    write_message(err, message::output_is_input(name));
+    return 1;
+  }
   std::FILE* file = open_for_reading(name.c_str());
   if (file == nullptr) {
     write_message(err, message::cannot_open(name));

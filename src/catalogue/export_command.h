@@ -13,8 +13,8 @@
 //   returns   0 when the CSV was written; 1 when FILE does not open or is no
 //             table the tool wrote (one whose first orbit line is neither
 //             followed by a label line nor preceded by two empty lines), or
-//             the output cannot be written: nothing is left at OUT then; 2
-//             for a wrong command line
+//             is OUT itself, or the output cannot be written: nothing is
+//             left at OUT then; 2 for a wrong command line
 int export_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 #endif  // DCR_CATALOGUE_EXPORT_COMMAND_H_

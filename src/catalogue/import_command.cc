@@ -75,9 +75,9 @@ Values
   A value the source lacks is "-". A record without an element, with e or q
   of 10 or more, or with a value that is not a number is skipped.
 
-Exit status: 0 when the table was written, 1 when an input does not open or
-is not of the format or the output cannot be written (nothing is left at OUT
-then), 2 for a wrong command line.
+Exit status: 0 when the table was written, 1 when an input does not open, is
+not of the format or is OUT (or OUT.map) itself, or the output cannot be
+written (nothing is left at OUT then), 2 for a wrong command line.
 )";
 
 struct ImportSettings {
@@ -171,11 +171,18 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
 
 // Reads each input until it shows its format.
 //   returns false after the message of an input that does not open, cannot
-//   be read or is not of the format
+//   be read or is not of the format, or that OUT or OUT.map would replace
 bool check_inputs(const ImportSettings& settings, std::FILE* err) {
   std::vector<ReadOutcome> ignored;
   std::string line;
   for (const std::string& name : settings.files) {
+    // the rename at the end would put the table in its place
+    if (settings.output &&
+        (same_file(settings.output->c_str(), name.c_str()) ||
+         same_file((*settings.output + ".map").c_str(), name.c_str()))) {
+      write_message(err, message::output_is_input(name));
+      return false;
+    }
     std::FILE* file = open_for_reading(name.c_str());
     if (file == nullptr) {
       write_message(err, message::cannot_open(name));

@@ -28,8 +28,9 @@
 //   err       the summary and the messages
 //   returns   0 when the table was written (records may have been skipped),
 //             1 when an input does not open, cannot be read or is not of the
-//             format, or the output cannot be written: nothing is left at
-//             OUT then; 2 for a wrong command line
+//             format, or would be replaced by OUT or OUT.map, or the output
+//             cannot be written: nothing is left at OUT then; 2 for a wrong
+//             command line
 // Notes:
 //   1) Every input is checked for its format before anything is written, so
 //      that standard output gets nothing either on such an error.

@@ -94,6 +94,12 @@ std::string cannot_write(std::string_view file) {
          std::string(file);
 }
 
+// エラー：出力ファイルが入力ファイルそのものです：FILE
+std::string output_is_input(std::string_view file) {
+  return std::string("\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x93\xfc\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xbb\x82\xcc\x82\xe0\x82\xcc\x82\xc5\x82\xb7\x81" "F") +
+         std::string(file);
+}
+
 // 標準出力
 std::string standard_output() { return "\x95W\x8f\x80\x8fo\x97\xcd"; }
 

@@ -48,6 +48,8 @@ std::string not_of_format(std::string_view format, std::string_view file);
 std::string cannot_write(std::string_view file);
 // How standard output is named in them: 標準出力
 std::string standard_output();
+// OUT (or OUT.map) is one of the inputs: エラー：出力ファイルが入力ファイルそのものです：FILE
+std::string output_is_input(std::string_view file);
 // Export: the file is neither a .DCR nor a KIDO-DCR.out: エラー：dcr の書いた軌道表ではありません：FILE
 std::string not_a_table(std::string_view file);
 // Import without a format: エラー：形式の指定がありません。
