@@ -41,6 +41,7 @@ void GmnReader::read_header(std::string_view ruler) {
   const std::size_t count = split_fields(ruler, ';').size();
   if (first.size() != count || second.size() != count) return;
   std::vector<std::string> names;
+  names.reserve(count);
   for (const std::string_view name : first) names.emplace_back(trim(name));
   // The index of the field named so (and so on the second line, when given).
   auto find = [&](std::string_view name, std::string_view unit = {}) {

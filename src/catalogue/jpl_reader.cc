@@ -1,5 +1,6 @@
 #include "catalogue/jpl_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -137,19 +138,22 @@ void JplReader::read_header(std::string_view ruler) {
     return trim(std::string_view(names_).substr(
         std::min(span.begin, names_.size()), span.length));
   };
-  bool found[5] = {};
-  Span* const fields[5] = {&q_, &e_, &incl_, &arg_peri_, &node_};
-  const char* const names[5] = {"q", "e", "i", "w", "Node"};
-  for (std::size_t s = 1; s < spans.size(); ++s)
-    for (int f = 0; f < 5; ++f)
-      if (!found[f] && name_of(spans[s]) == names[f]) {
-        *fields[f] = spans[s];
-        found[f] = true;
-      }
   if (spans.empty()) return;
   name_ = spans[0];
-  for (const bool f : found)
-    if (!f) return;
+  // the elements by the names above their spans
+  const struct {
+    std::string_view name;
+    Span* span;
+  } elements[] = {
+      {"q", &q_}, {"e", &e_}, {"i", &incl_}, {"w", &arg_peri_}, {"Node", &node_},
+  };
+  for (const auto& element : elements) {
+    const auto found =
+        std::find_if(spans.begin() + 1, spans.end(),
+                     [&](const Span& span) { return name_of(span) == element.name; });
+    if (found == spans.end()) return;
+    *element.span = *found;
+  }
   recognised_ = true;
 }
 

@@ -21,7 +21,7 @@ void OrbitColumns::find_sigmas(const std::vector<std::string>& names) {
 std::size_t OrbitColumns::fields_needed(std::initializer_list<int> others) const {
   const int last = std::max({ra, sigma_ra, dec, sigma_dec, vg, a, e, q, incl,
                              arg_peri, node, std::max(others)});
-  return std::size_t(last + 1);
+  return std::size_t(last) + 1;
 }
 
 void read_orbit_columns(const OrbitColumns& columns,
