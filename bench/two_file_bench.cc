@@ -26,7 +26,7 @@
 
 #include "catalogue.h"
 #include "table/record_io.h"
-#include "table/two_file_run.h"
+#include "matching/two_file_run.h"
 #include "two_file_model.h"
 
 namespace {

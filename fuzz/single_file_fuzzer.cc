@@ -10,9 +10,9 @@
 
 #include "fuzz_support.h"
 #include "processor_state.h"
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 #include "table/record_io.h"
-#include "table/single_file_run.h"
+#include "runs/single_file_run.h"
 
 namespace {
 

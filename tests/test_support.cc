@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string_view>
 
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 #include "table/record_io.h"
-#include "table/single_file_run.h"
+#include "runs/single_file_run.h"
 
 namespace fs = std::filesystem;
 

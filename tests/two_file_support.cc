@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 #include "table/record_io.h"
 #include "two_file_model.h"
 

@@ -10,7 +10,7 @@
 
 #include "failure.h"
 #include "processor_state.h"
-#include "table/two_file_run.h"
+#include "matching/two_file_run.h"
 
 // What one run leaves behind.
 struct TwoFileOutcome {

@@ -9,10 +9,10 @@
 #include "dialogue/failure_report.h"
 #include "platform/file_system.h"
 #include "processor_state.h"
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 #include "table/record_io.h"
-#include "table/single_file_run.h"
-#include "table/two_file_run.h"
+#include "runs/single_file_run.h"
+#include "matching/two_file_run.h"
 
 namespace {
 

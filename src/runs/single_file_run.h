@@ -6,12 +6,12 @@
 // unreadable or a write fails. Only the criteria and the element fields
 // cost much: they depend on nothing but the line and its reference, so
 // they are computed away from the reading and the writing.
-#ifndef DCR_TABLE_SINGLE_FILE_RUN_H_
-#define DCR_TABLE_SINGLE_FILE_RUN_H_
+#ifndef DCR_RUNS_SINGLE_FILE_RUN_H_
+#define DCR_RUNS_SINGLE_FILE_RUN_H_
 
 #include "failure.h"
 #include "processor_state.h"
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 #include "table/record_io.h"
 
 // How the run divides its work. The defaults suit the program; the tests
@@ -36,4 +36,4 @@ struct SingleFileOptions {
                                    const RunContext& context, Failure* failure,
                                    const SingleFileOptions& options = {});
 
-#endif  // DCR_TABLE_SINGLE_FILE_RUN_H_
+#endif  // DCR_RUNS_SINGLE_FILE_RUN_H_

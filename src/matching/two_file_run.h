@@ -17,15 +17,15 @@
 //     program there), and for any parent whose set-up it did not foresee;
 //   - takes the loop itself on the list's stream when the list cannot be
 //     positioned (a pipe: the rewind after the first pass fails there).
-#ifndef DCR_TABLE_TWO_FILE_RUN_H_
-#define DCR_TABLE_TWO_FILE_RUN_H_
+#ifndef DCR_MATCHING_TWO_FILE_RUN_H_
+#define DCR_MATCHING_TWO_FILE_RUN_H_
 
 #include <cstdio>
 
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 #include "table/record_io.h"
 
 inline constexpr char kParentFileName[] = "KIDO-OYA.out";
@@ -77,4 +77,4 @@ struct TwoFileOptions {
                                 const RunContext& context, Failure* failure,
                                 const TwoFileOptions& options = {});
 
-#endif  // DCR_TABLE_TWO_FILE_RUN_H_
+#endif  // DCR_MATCHING_TWO_FILE_RUN_H_

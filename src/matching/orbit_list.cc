@@ -1,4 +1,4 @@
-#include "table/orbit_list.h"
+#include "matching/orbit_list.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "table/two_file_run.h"
+#include "matching/two_file_run.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +17,9 @@
 
 #include "criteria/criteria.h"
 #include "table/line_format.h"
-#include "table/match_bounds.h"
-#include "table/orbit_list.h"
-#include "table/parallel.h"
+#include "matching/match_bounds.h"
+#include "matching/orbit_list.h"
+#include "util/parallel.h"
 
 namespace {
 

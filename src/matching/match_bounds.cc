@@ -1,4 +1,4 @@
-#include "table/match_bounds.h"
+#include "matching/match_bounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 
 #include <string>
 

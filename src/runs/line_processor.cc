@@ -1,11 +1,11 @@
-#include "table/line_processor.h"
+#include "runs/line_processor.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "criteria/criteria.h"
 #include "table/line_format.h"
-#include "table/two_file_run.h"
+#include "matching/two_file_run.h"
 
 namespace {
 

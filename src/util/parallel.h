@@ -1,6 +1,6 @@
 // Threads of the standard library for one run, nothing more.
-#ifndef DCR_TABLE_PARALLEL_H_
-#define DCR_TABLE_PARALLEL_H_
+#ifndef DCR_UTIL_PARALLEL_H_
+#define DCR_UTIL_PARALLEL_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -156,4 +156,4 @@ class Uninitialized {
   std::size_t size_ = 0;
 };
 
-#endif  // DCR_TABLE_PARALLEL_H_
+#endif  // DCR_UTIL_PARALLEL_H_

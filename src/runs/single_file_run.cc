@@ -1,4 +1,4 @@
-#include "table/single_file_run.h"
+#include "runs/single_file_run.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -20,11 +20,11 @@
 //    relative) covers the float roundings of the criteria (1e-7).
 // In modes 1 and 2 the value not computed stays 0 and passes: nothing is
 // skipped. In mode 4 the second value, S, is bounded by e and q alone.
-#ifndef DCR_TABLE_MATCH_BOUNDS_H_
-#define DCR_TABLE_MATCH_BOUNDS_H_
+#ifndef DCR_MATCHING_MATCH_BOUNDS_H_
+#define DCR_MATCHING_MATCH_BOUNDS_H_
 
 #include "orbit_types.h"
-#include "table/orbit_list.h"
+#include "matching/orbit_list.h"
 
 // The acceptance limits of the two-file run: days, then D and D' (or S), for a
 // parent whose ID has "QZN" in columns 4-6 and for any other parent.
@@ -56,4 +56,4 @@ Bounds bounds_for(CriterionMode mode, const Limits& limits,
 bool surely_rejected(const Bounds& bounds, const Screen& parent,
                      const Screen& orbit);
 
-#endif  // DCR_TABLE_MATCH_BOUNDS_H_
+#endif  // DCR_MATCHING_MATCH_BOUNDS_H_

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "criteria/criteria.h"
-#include "table/match_bounds.h"
+#include "matching/match_bounds.h"
 
 namespace {
 

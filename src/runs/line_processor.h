@@ -4,8 +4,8 @@
 // next directive line. Its first orbit line is the reference; every later
 // orbit line is compared with it and carries the criterion values in columns
 // 40-43 and 45-48.
-#ifndef DCR_TABLE_LINE_PROCESSOR_H_
-#define DCR_TABLE_LINE_PROCESSOR_H_
+#ifndef DCR_RUNS_LINE_PROCESSOR_H_
+#define DCR_RUNS_LINE_PROCESSOR_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -94,4 +94,4 @@ void compute_values(CriterionMode mode, const OrbitTerms& reference,
 // mode has a second value, 45-48.
 void put_values(LineBuffer& line, CriterionMode mode, float d, float dp);
 
-#endif  // DCR_TABLE_LINE_PROCESSOR_H_
+#endif  // DCR_RUNS_LINE_PROCESSOR_H_

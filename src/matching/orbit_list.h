@@ -6,8 +6,8 @@
 // about 100 bytes per orbit line (its terms, its screen, its day and month,
 // its index entry); for a list of summary orbit lines, about 80 bytes each,
 // that is about 2.3 times the file (2.5 measured with 1,000,000 lines).
-#ifndef DCR_TABLE_ORBIT_LIST_H_
-#define DCR_TABLE_ORBIT_LIST_H_
+#ifndef DCR_MATCHING_ORBIT_LIST_H_
+#define DCR_MATCHING_ORBIT_LIST_H_
 
 #include <atomic>
 #include <climits>
@@ -20,7 +20,7 @@
 
 #include "criteria/criteria.h"
 #include "orbit_types.h"
-#include "table/parallel.h"
+#include "util/parallel.h"
 
 // The month of an orbit line whose month field and every earlier month field
 // of the list are unreadable: the line takes the month that the state holds
@@ -157,4 +157,4 @@ bool load_orbit_list(std::FILE* file, const AngleConstants& angles,
                      WorkerPool& pool, const TermsNeeded& needed,
                      const ListReading& reading, OrbitList* list);
 
-#endif  // DCR_TABLE_ORBIT_LIST_H_
+#endif  // DCR_MATCHING_ORBIT_LIST_H_
