@@ -27,7 +27,7 @@
 #include "catalogue.h"
 #include "table/record_io.h"
 #include "matching/two_file_run.h"
-#include "two_file_model.h"
+#include "support/two_file_model.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "two_file_support.h"
+#include "support/two_file_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

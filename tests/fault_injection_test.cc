@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/explanation.h"
-#include "test_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
 
 namespace {
 

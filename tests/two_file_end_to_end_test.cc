@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/failure_report.h"
-#include "test_support.h"
-#include "two_file_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
+#include "support/two_file_support.h"
 
 namespace {
 

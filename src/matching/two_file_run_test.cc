@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "two_file_support.h"
+#include "support/two_file_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "two_file_model.h"
+#include "support/two_file_model.h"
 
 bool run_two_file_model(RecordReader& parents, RecordReader& orbits,
                         ProcessorState& state, const RunContext& context,

@@ -1,7 +1,9 @@
-// Helpers shared by the tests: temporary directories, whole files as bytes,
-// runs of the built program and in-process runs of the line processor.
-#ifndef DCR_TESTS_TEST_SUPPORT_H_
-#define DCR_TESTS_TEST_SUPPORT_H_
+// Helpers shared by the tests, the fuzz targets and the benchmarks:
+// temporary directories, whole files as bytes, in-process runs of the line
+// processor, table lines and the console bytes of the program. (Runs of the
+// built program: tests/program_runs.h.)
+#ifndef DCR_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define DCR_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include <map>
 #include <string>
@@ -30,40 +32,6 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Every regular file below dir (names relative to it) with its bytes.
 std::map<std::string, std::string> files_in(const std::string& dir);
-
-// The console bytes and exit status of one run of the built program.
-struct ProgramRun {
-  std::string console;
-  int exit_status = -1;        // -1 when it did not exit normally
-  long peak_memory_kib = 0;    // largest resident set of the program
-};
-
-// Limits the program runs under.
-struct ProgramLimits {
-  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write that would grow a
-  // file beyond it fails (EFBIG) after writing what fits. 0: no limit.
-  long long file_size = 0;
-};
-
-// Runs the program in `dir` with `console_input` as its standard input.
-// The program is $DCR_PROGRAM when set (for example "wine /x/dcr.exe"),
-// otherwise the one this build made. The console goes through a pipe, so
-// the file size limit never cuts it.
-// The tests of a suite whose name contains "EndToEnd" run a second time
-// against dcr.exe under wine; the fault injection suites stage POSIX faults
-// (file size limits, peak memory) and run against the Linux program only.
-ProgramRun run_program(const std::string& dir, const std::string& console_input,
-                       const ProgramLimits& limits = {});
-
-// Runs the Linux program this build made, whatever $DCR_PROGRAM says.
-ProgramRun run_linux_program(const std::string& dir,
-                             const std::string& console_input);
-
-// True when the program under test is the Windows build ($DCR_PROGRAM names
-// a .exe, run under wine). Tests of what only a POSIX system can stage skip
-// themselves there, saying why:
-//   if (program_is_windows()) GTEST_SKIP() << "wine: no RLIMIT_FSIZE";
-bool program_is_windows();
 
 // The result of annotating a table in-process.
 struct Annotation {
@@ -116,4 +84,4 @@ extern const std::string kAtTwoFileRun;
 // The two-line error report.
 std::string error_report(const std::string& kind, const std::string& where);
 
-#endif  // DCR_TESTS_TEST_SUPPORT_H_
+#endif  // DCR_TESTS_SUPPORT_TEST_SUPPORT_H_

@@ -2,8 +2,8 @@
 // reading the parent file and the orbit list as streams and rewinding the
 // orbit list after every pass. The product's engine must give the very same
 // output file, console bytes, failure and final ProcessorState.
-#ifndef DCR_TESTS_TWO_FILE_MODEL_H_
-#define DCR_TESTS_TWO_FILE_MODEL_H_
+#ifndef DCR_TESTS_SUPPORT_TWO_FILE_MODEL_H_
+#define DCR_TESTS_SUPPORT_TWO_FILE_MODEL_H_
 
 #include "failure.h"
 #include "processor_state.h"
@@ -19,4 +19,4 @@
                                       const RunContext& context,
                                       Failure* failure);
 
-#endif  // DCR_TESTS_TWO_FILE_MODEL_H_
+#endif  // DCR_TESTS_SUPPORT_TWO_FILE_MODEL_H_

@@ -1,4 +1,4 @@
-#include "two_file_support.h"
+#include "support/two_file_support.h"
 
 #include <bit>
 #include <memory>
@@ -15,7 +15,7 @@
 
 #include "runs/line_processor.h"
 #include "table/record_io.h"
-#include "two_file_model.h"
+#include "support/two_file_model.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Helpers of the two-file tests: in-process runs of the reference model and
 // of the engine on the same bytes, everything they leave to compare, and a
 // reproducible generator of parent files and orbit lists full of edge cases.
-#ifndef DCR_TESTS_TWO_FILE_SUPPORT_H_
-#define DCR_TESTS_TWO_FILE_SUPPORT_H_
+#ifndef DCR_TESTS_SUPPORT_TWO_FILE_SUPPORT_H_
+#define DCR_TESTS_SUPPORT_TWO_FILE_SUPPORT_H_
 
 #include <cstdint>
 #include <random>
@@ -97,4 +97,4 @@ class TwoFileGenerator {
   const Centre& centre();
 };
 
-#endif  // DCR_TESTS_TWO_FILE_SUPPORT_H_
+#endif  // DCR_TESTS_SUPPORT_TWO_FILE_SUPPORT_H_
