@@ -27,8 +27,9 @@
 // when its pass begins.
 inline constexpr std::int8_t kCarriedMonth = INT8_MIN;
 
-// The classes of the day index: the year wrap of the line processor adds or takes 366
-// days by the month of the line (1 or 12) and the month of the reference.
+// The classes of the day index: the year wrap (table/days.h) adds or takes
+// 366 days by the month of the line (1 or 12) and the month of the
+// reference.
 enum DayClass : int {
   kOtherMonth = 0,  // month neither 1 nor 12: the day number as it is
   kJanuary = 1,     // +366 against a December reference

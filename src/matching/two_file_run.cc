@@ -29,14 +29,6 @@ bool is_qzn_parent(const std::array<char, 6>& reference_id) {
   return std::string_view(reference_id.data() + 3, 3) == kQzn;
 }
 
-// The line processor's year wrap between the reference month and the month the
-// state holds for the line.
-int year_wrap(int reference_month, int current_month) {
-  if (reference_month == 1 && current_month == 12) return -366;
-  if (reference_month == 12 && current_month == 1) return 366;
-  return 0;
-}
-
 // What the state holds for the pass of one parent orbit line, foreseen from
 // the parent lines before it: the fast path matches with it on a thread
 // while earlier parents are still being written.

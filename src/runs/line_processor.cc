@@ -93,14 +93,6 @@ void write_progress(const char* reference_id, std::int32_t reference_count,
   std::fwrite("\r\n", 1, 2, console);
 }
 
-LineDate read_line_date(const LineBuffer& line) {
-  LineDate date;
-  int day = 0;
-  date.read = read_month_day(line, &date.month, &day);
-  if (date.read == DateRead::Both) date.day_number = day_number(0, date.month, day);
-  return date;
-}
-
 void take_reference_date(const LineDate& date, ProcessorState& state) {
   if (date.read != DateRead::Neither) state.reference_month = date.month;
   if (date.read == DateRead::Both) state.reference_day = date.day_number;
@@ -110,12 +102,7 @@ void take_reference_date(const LineDate& date, ProcessorState& state) {
 void take_comparison_date(const LineDate& date, ProcessorState& state) {
   if (date.read != DateRead::Neither) state.current_month = date.month;
   state.line_day = date.read == DateRead::Both ? date.day_number : 0;
-  // Year wrap between a January and a December date. It is 366, not 365:
-  // the matched lists observers already hold were made with it.
-  if (state.reference_month == 1 && state.current_month == 12)
-    state.line_day -= 366;
-  else if (state.reference_month == 12 && state.current_month == 1)
-    state.line_day += 366;
+  state.line_day += year_wrap(state.reference_month, state.current_month);
 }
 
 void fill_terms(CriterionMode mode, OrbitTerms& terms,

@@ -62,14 +62,6 @@ bool progress_due(std::int32_t reference_count);
 void write_progress(const char* reference_id, std::int32_t reference_count,
                     std::FILE* console);
 
-// The date of an orbit line, as read_month_day delivered it.
-struct LineDate {
-  DateRead read = DateRead::Neither;
-  int month = 0;       // when read is not Neither
-  int day_number = 0;  // when read is Both
-};
-LineDate read_line_date(const LineBuffer& line);
-
 // Takes the date of a reference line into reference_month, reference_day
 // and line_day; unreadable fields keep the values of an earlier reference.
 void take_reference_date(const LineDate& date, ProcessorState& state);
