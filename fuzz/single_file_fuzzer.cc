@@ -10,7 +10,7 @@
 
 #include "fuzz_support.h"
 #include "processor_state.h"
-#include "runs/line_processor.h"
+#include "runs/process_line.h"
 #include "table/record_io.h"
 #include "runs/single_file_run.h"
 

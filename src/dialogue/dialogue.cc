@@ -9,7 +9,7 @@
 #include "dialogue/failure_report.h"
 #include "platform/file_system.h"
 #include "processor_state.h"
-#include "runs/line_processor.h"
+#include "runs/line_rules.h"
 #include "table/record_io.h"
 #include "runs/single_file_run.h"
 #include "matching/two_file_run.h"

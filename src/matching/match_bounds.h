@@ -23,17 +23,9 @@
 #ifndef DCR_MATCHING_MATCH_BOUNDS_H_
 #define DCR_MATCHING_MATCH_BOUNDS_H_
 
-#include "orbit_types.h"
+#include "matching/acceptance.h"
 #include "matching/orbit_list.h"
-
-// The acceptance limits of the two-file run: days, then D and D' (or S), for a
-// parent whose ID has "QZN" in columns 4-6 and for any other parent.
-struct Limits {
-  int days;
-  float d, dp;
-};
-inline constexpr Limits kQznLimits = {8, 0.3f, 0.15f};
-inline constexpr Limits kOtherLimits = {5, 0.2f, 0.1f};
+#include "orbit_types.h"
 
 // The largest float f with guarded_sqrt(f) <= limit (limit > 0): then
 // guarded_sqrt(float(x)) > limit exactly when float(x) > f, the float of a

@@ -17,17 +17,13 @@
 
 #include "criteria/criteria.h"
 #include "table/line_format.h"
+#include "matching/acceptance.h"
 #include "matching/match_bounds.h"
 #include "matching/orbit_list.h"
+#include "runs/process_line.h"
 #include "util/parallel.h"
 
 namespace {
-
-constexpr std::string_view kQzn = "QZN";
-
-bool is_qzn_parent(const std::array<char, 6>& reference_id) {
-  return std::string_view(reference_id.data() + 3, 3) == kQzn;
-}
 
 // What the state holds for the pass of one parent orbit line, foreseen from
 // the parent lines before it: the fast path matches with it on a thread
@@ -44,33 +40,30 @@ struct ParentJob {
 };
 
 // The jobs of every parent orbit line up to the first whose elements do not
-// read (the run ends there), from the kept fields of `state` and the reset.
+// read (the run ends there): the parent lines through the line rules, on a
+// copy of the state as the reset left it, with the parent's kept fields.
 std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
                                     const ProcessorState& state,
                                     const AngleConstants& angles) {
   std::vector<ParentJob> jobs;
-  ParentJob next;
-  next.mode = CriterionMode::DAndDPrime;
-  next.reference_day = state.reference_day;
-  next.reference_month = state.reference_month;
+  ProcessorState ahead = state;
   for (std::size_t p = 0; p < parents.size(); ++p) {
-    const LineBuffer& line = parents[p];
-    CriterionMode mode = next.mode;
-    const LineKind kind = classify_line(line, &mode);
-    if (kind == LineKind::Directive) next.mode = mode;
-    if (kind != LineKind::Orbit) continue;
-    int month = 0, day = 0;
-    const DateRead date = read_month_day(line, &month, &day);
-    if (date != DateRead::Neither) next.reference_month = month;
-    if (date == DateRead::Both) next.reference_day = day_number(0, month, day);
-    OrbitElements elements;
-    if (!read_elements(line, angles.rad, &elements)) break;
-    next.parent_line = p;
-    next.reference = orbit_terms(elements, angles);
-    next.screen = screen_of(next.reference);
-    std::memcpy(next.reference_id.data(), column_ptr(line, kIdColumn),
-                kIdWidth);
-    jobs.push_back(next);
+    LineBuffer line = parents[p];
+    ahead.orbit_count = 0;  // as the run sets it before each parent line
+    const LineStep step = step_line(line, ahead, angles.rad);
+    if (!step.reference) continue;
+    take_line(step, line, compute_line(step, line, OrbitTerms{}, angles),
+              ahead);
+    if (step.unreadable) break;
+    ParentJob job;
+    job.parent_line = p;
+    job.mode = step.mode;
+    job.reference = orbit_terms(ahead.reference, angles);
+    job.screen = screen_of(job.reference);
+    job.reference_day = ahead.reference_day;
+    job.reference_month = ahead.reference_month;
+    job.reference_id = ahead.reference_id;
+    jobs.push_back(job);
   }
   return jobs;
 }
@@ -110,9 +103,8 @@ struct Match {
 // would write them.
 void match_parent(const OrbitList& list, const ParentJob& job,
                   const AngleConstants& angles, Match* match) {
-  const Limits& limits =
-      is_qzn_parent(job.reference_id) ? kQznLimits : kOtherLimits;
-  ProcessorState scratch;  // the fields accept_child reads
+  const Limits& limits = limits_for(job.reference_id);
+  KeptFields scratch;  // the fields accept_child reads
   scratch.reference_day = job.reference_day;
   scratch.reference_id = job.reference_id;
   const int r = job.reference_day;
@@ -275,27 +267,26 @@ class Matcher {
   bool running_ = false;
 };
 
-// Sets the state as the straightforward loop leaves it after the parent line of
-// `job` and the first n orbit lines of the list (with the lines around
-// them).
+// Sets the state as the straightforward loop leaves it after the parent line
+// of `job` and the first n orbit lines of the list (with the lines around
+// them): the last of those lines through the line rules, from the month the
+// state held before it.
 void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
                  ProcessorState& state, const AngleConstants& angles) {
-  state.orbit_count = std::int32_t(1 + n);
-  state.child_active = std::int32_t(1 + n);
+  state.orbit_count = std::int32_t(n == 0 ? 1 : n);
+  state.child_active = state.orbit_count;
   if (n == 0) return;
   const std::size_t o = n - 1;
-  const LineBuffer line = list.line(list.orbit_record[o]);
-  int month = 0, day = 0;
-  const DateRead date = read_month_day(line, &month, &day);
+  // The month the state holds after line o is its own when readable, and
+  // else the one it held before: either way list.month[o].
   state.current_month =
       list.month[o] != kCarriedMonth ? list.month[o] : job.carried_month;
-  state.line_day = date == DateRead::Both ? day_number(0, month, day) : 0;
-  state.line_day += year_wrap(state.reference_month, state.current_month);
-  // The list is indexed: every orbit line reads.
-  (void)read_elements(line, angles.rad, &state.current);
-  compute_values(state.mode, orbit_terms(state.reference, angles),
-                 orbit_terms(state.current, angles), angles, &state.d,
-                 &state.dp);
+  LineBuffer line = list.line(list.orbit_record[o]);
+  const LineStep step = step_line(line, state, angles.rad);
+  OrbitTerms reference{};
+  reference.elements = state.reference;
+  fill_terms(step.mode, reference, angles);
+  take_line(step, line, compute_line(step, line, reference, angles), state);
 }
 
 // A pass of the straightforward loop: every line of the list through
@@ -363,22 +354,6 @@ bool write_pass(const OrbitList& list, const ParentJob& job, const Match& match,
 }
 
 }  // namespace
-
-bool accept_child(const ProcessorState& state, LineBuffer& line) {
-  const int day_difference = std::abs(state.reference_day - state.line_day);
-  const std::string_view parent_code(state.reference_id.data() + 3, 3);
-  // Comparisons as written so that a NaN value passes no threshold.
-  if (parent_code == kQzn) {
-    return day_difference <= kQznLimits.days &&
-           (state.d <= kQznLimits.d || state.dp <= kQznLimits.dp);
-  }
-  if (day_difference > kOtherLimits.days ||
-      !(state.d <= kOtherLimits.d || state.dp <= kOtherLimits.dp))
-    return false;
-  if (columns(line, 1, 3) == kQzn)
-    std::memcpy(column_ptr(line, 1), parent_code.data(), 3);
-  return true;
-}
 
 bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
                   ProcessorState& state, const RunContext& context,

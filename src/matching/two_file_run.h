@@ -25,22 +25,12 @@
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
-#include "runs/line_processor.h"
+#include "runs/line_rules.h"
 #include "table/record_io.h"
 
 inline constexpr char kParentFileName[] = "KIDO-OYA.out";
 inline constexpr char kOrbitListFileName[] = "KIDO-ALL.out";
 inline constexpr char kMatchFileName[] = "KIDO-DCR.out";
-
-// The acceptance test of an orbit line against the parent (the reference):
-//   parent ID with "QZN" in columns 4-6: within 8 days, and D <= 0.3 or
-//     D' <= 0.15
-//   any other parent: within 5 days, and D <= 0.2 or D' <= 0.1; an accepted
-//     line whose ID starts with "QZN" takes columns 4-6 of the parent ID
-//     in its columns 1-3
-//   returns true to accept; a NaN passes no threshold
-// The parent line itself is tested too: its day difference and values are 0.
-[[nodiscard]] bool accept_child(const ProcessorState& state, LineBuffer& line);
 
 // What the run did, for tests and benchmarks.
 struct TwoFileStats {

@@ -12,52 +12,27 @@
 
 namespace {
 
-// What the walk in line order decided for one line.
-enum LineFlag : std::uint8_t {
-  kHeaderBefore = 1,    // the generated header goes before the line
-  kProgressBefore = 2,  // the progress line goes to the console first
-  kReference = 4,       // the reference of its section
-  kComparison = 8,      // compared with Batch::references[reference]
-  kUnreadable = 16,     // a reference with an unreadable element field
-  kLabelAfter = 32,     // a label line follows the line
-};
-
-struct LinePlan {
-  std::uint8_t flags = 0;
-  CriterionMode mode = CriterionMode::DAndDPrime;  // of the generated header,
-                                                   // the values, the labels
-  std::int32_t reference = 0;
-  std::int32_t reference_count = 0;  // for the progress line
-};
-
-// What a worker computed for one line.
-struct LineValues {
-  bool unreadable = false;  // a comparison line: an element field
-  std::int32_t length = 0;  // the line without trailing blanks
-  LineDate date;            // of an orbit line
-  float d = 0, dp = 0;      // what the mode computes; 0 otherwise
-  OrbitElements current;
+// One line of a batch: what the walk decided, what a worker computed.
+struct BatchLine {
+  LineStep step;
+  std::int32_t reference = 0;  // a comparison's in Batch::references
+  LineValues values;
+  std::int32_t length = 0;     // the line without trailing blanks
 };
 
 struct Batch {
   explicit Batch(int capacity)
-      : lines(std::size_t(capacity)),
-        plans(std::size_t(capacity)),
-        values(std::size_t(capacity)) {}
+      : lines(std::size_t(capacity)), plans(std::size_t(capacity)) {}
 
   std::vector<LineBuffer> lines;
-  std::vector<LinePlan> plans;
-  std::vector<LineValues> values;
+  std::vector<BatchLine> plans;
   std::vector<OrbitElements> references;  // those its comparisons use
   int count = 0;                          // lines held
 };
 
-// Reads lines into the batch and takes, in line order, every step of
-// process_line that decides what a later line becomes: classification, the
-// mode, the section and its reference, the header and label records, the
-// progress lines. What depends only on a line and its reference is left to
-// compute_batch, the dates and the values kept from line to line to
-// write_batch.
+// Reads lines into the batch and takes each through step_line, in line
+// order: everything that decides what a later line becomes. `state` runs
+// ahead of the writer; its reference is that of the section in hand.
 //   returns false when the batch ends the run's input: the end of the file,
 //   or a reference with an unreadable element field, its last line
 bool walk_batch(RecordReader& input, ProcessorState& state,
@@ -69,59 +44,21 @@ bool walk_batch(RecordReader& input, ProcessorState& state,
   while (batch.count < capacity) {
     LineBuffer& line = batch.lines[std::size_t(batch.count)];
     if (!input.read(line)) return false;
-    LinePlan& plan = batch.plans[std::size_t(batch.count)];
+    BatchLine& plan = batch.plans[std::size_t(batch.count)];
     ++batch.count;
-    plan = LinePlan();
-    // Only a directive changes the mode, and its own line takes no records
-    // of a mode.
-    plan.mode = state.mode;
-    CriterionMode directive_mode = CriterionMode::DAndDPrime;
-    switch (classify_line(line, &directive_mode)) {
-      case LineKind::Directive:
-        state.mode = directive_mode;
-        state.orbit_count = 0;
-        break;
-      case LineKind::Header:
-        state.header_seen = true;
-        if (state.orbit_count >= 1) relabel_header(line, state.mode);
-        break;
-      case LineKind::Orbit:
-        ++state.orbit_count;
-        ++state.child_active;
-        if (state.orbit_count >= 2) {
-          plan.flags |= kComparison;
-          plan.reference = std::int32_t(batch.references.size()) - 1;
-          break;
-        }
-        plan.flags |= kReference;
-        if (!state.header_seen) {
-          state.header_seen = true;
-          plan.flags |= kHeaderBefore;
-        }
-        if (!read_elements(line, angles.rad, &state.reference)) {
-          plan.flags |= kUnreadable;
-          return false;
-        }
-        std::memcpy(state.reference_id.data(), column_ptr(line, kIdColumn),
-                    kIdWidth);
-        ++state.reference_count;
-        if (progress_due(state.reference_count)) {
-          plan.flags |= kProgressBefore;
-          plan.reference_count = state.reference_count;
-        }
-        batch.references.push_back(state.reference);
-        break;
-      case LineKind::Other:
-        break;
+    plan.step = step_line(line, state, angles.rad);
+    if (plan.step.unreadable) return false;
+    if (plan.step.reference) {
+      state.reference = plan.step.elements;
+      batch.references.push_back(state.reference);
     }
-    if (state.orbit_count == 1) plan.flags |= kLabelAfter;
+    plan.reference = std::int32_t(batch.references.size()) - 1;
   }
   return true;
 }
 
-// The costly part, for any batch in any order: the dates of the orbit lines,
-// the elements and the criteria of each comparison line with its values in
-// the line, and the length of every line without its trailing blanks.
+// The costly part, for any batch in any order: compute_line for every
+// orbit line, and the length of every line without its trailing blanks.
 void compute_batch(Batch& batch, const AngleConstants& angles) {
   // The terms of the reference in hand, filled once for all its lines: a
   // section's comparison lines follow each other and use one reference.
@@ -129,71 +66,38 @@ void compute_batch(Batch& batch, const AngleConstants& angles) {
   std::int32_t reference_filled = -1;
   for (std::size_t k = 0; k < std::size_t(batch.count); ++k) {
     LineBuffer& line = batch.lines[k];
-    const LinePlan& plan = batch.plans[k];
-    LineValues& values = batch.values[k];
-    values = LineValues();
-    if (plan.flags & (kReference | kComparison))
-      values.date = read_line_date(line);
-    if (plan.flags & kComparison) {
-      if (!read_elements(line, angles.rad, &values.current)) {
-        values.unreadable = true;
-        continue;
-      }
-      if (plan.reference != reference_filled) {
-        reference = OrbitTerms{};
-        reference.elements = batch.references[std::size_t(plan.reference)];
-        fill_terms(plan.mode, reference, angles);
-        reference_filled = plan.reference;
-      }
-      OrbitTerms current{};
-      current.elements = values.current;
-      fill_terms(plan.mode, current, angles);
-      compute_values(plan.mode, reference, current, angles, &values.d,
-                     &values.dp);
-      put_values(line, plan.mode, values.d, values.dp);
+    BatchLine& plan = batch.plans[k];
+    if (plan.step.comparison && plan.reference != reference_filled) {
+      reference = OrbitTerms{};
+      reference.elements = batch.references[std::size_t(plan.reference)];
+      fill_terms(plan.step.mode, reference, angles);
+      reference_filled = plan.reference;
     }
-    values.length = trimmed_length(line);
+    plan.values = plan.step.unreadable
+                      ? LineValues()
+                      : compute_line(plan.step, line, reference, angles);
+    plan.length = trimmed_length(line);
   }
 }
 
-// Writes the records of the batch in order, and ends the run where
-// process_line would: at an unreadable element field before the line (a
-// generated header still goes out first), after a line whose records made a
-// write fail. Takes the dates and values into the kept fields of `kept`,
-// which follow the lines as they are written.
-bool write_batch(const Batch& batch, const RunContext& context,
-                 ProcessorState& kept, Failure* failure) {
-  RecordWriter& output = context.output;
+// Takes the lines of the batch into the kept fields and writes their
+// records, in line order, and ends the run where process_line would: at an
+// unreadable element field before the line (a generated header still goes
+// out first), after a line whose records made a write fail.
+bool write_batch(Batch& batch, const RunContext& context, KeptFields& kept,
+                 Failure* failure) {
   for (std::size_t k = 0; k < std::size_t(batch.count); ++k) {
     const LineBuffer& line = batch.lines[k];
-    const LinePlan& plan = batch.plans[k];
-    const LineValues& values = batch.values[k];
-    if (plan.flags & kHeaderBefore) {
-      const std::string_view header = generated_header(plan.mode);
-      output.write_record(header.data(), header.size());
-    }
-    if ((plan.flags & kUnreadable) || values.unreadable) {
+    const BatchLine& plan = batch.plans[k];
+    write_generated_header(plan.step, context.output);
+    take_line(plan.step, line, plan.values, kept);
+    if (plan.step.unreadable || plan.values.unreadable) {
       *failure = {FailureKind::ElementUnreadable, FailureWhere::SingleFileRun};
       return false;
     }
-    if (plan.flags & kProgressBefore) {
-      write_progress(column_ptr(line, kIdColumn), plan.reference_count,
-                     context.console);
-    }
-    if (plan.flags & kReference) {
-      take_reference_date(values.date, kept);
-      kept.d = 0;
-      kept.dp = 0;
-    } else if (plan.flags & kComparison) {
-      // The value a mode does not compute is still the reference's 0.
-      take_comparison_date(values.date, kept);
-      kept.current = values.current;
-      kept.d = values.d;
-      kept.dp = values.dp;
-    }
-    output.write_record(line.data(), std::size_t(values.length));
-    if (plan.flags & kLabelAfter) write_label_line(plan.mode, output);
-    if (output.failed()) {
+    write_reference_records(plan.step, kept, context);
+    write_line(plan.step, line, plan.length, context.output);
+    if (context.output.failed()) {
       *failure = {FailureKind::OutputWrite, FailureWhere::SingleFileRun};
       return false;
     }
@@ -220,7 +124,7 @@ class Pipeline {
   // Walks the rest of the input while the batches are computed and written.
   //   returns false with *failure set when the writer ended the run
   bool run(RecordReader& input, ProcessorState& state,
-           const RunContext& context, ProcessorState& kept, Failure* failure) {
+           const RunContext& context, KeptFields& kept, Failure* failure) {
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(workers_) + 1);
     for (int k = 0; k < workers_; ++k)
@@ -282,7 +186,7 @@ class Pipeline {
     }
   }
 
-  void write(const RunContext& context, ProcessorState& kept) {
+  void write(const RunContext& context, KeptFields& kept) {
     for (long batch = 0;; ++batch) {
       const std::size_t slot = slot_of(batch);
       {
@@ -334,9 +238,9 @@ bool run_single_file(RecordReader& input, ProcessorState& state,
                      const SingleFileOptions& options) {
   const int batch_lines = std::max(1, options.batch_lines);
   Batch first(batch_lines);
-  // The dates and values kept from line to line follow the written lines
-  // here, apart from the state the walk runs ahead with.
-  ProcessorState kept = state;
+  // The kept fields follow the written lines here, apart from the state the
+  // walk runs ahead with.
+  KeptFields kept = state;
   bool ok;
   if (!walk_batch(input, state, context.angles, first)) {
     compute_batch(first, context.angles);
@@ -350,12 +254,6 @@ bool run_single_file(RecordReader& input, ProcessorState& state,
     ok = pipeline.run(input, state, context, kept, failure);
   }
   if (!ok) return false;
-  state.reference_month = kept.reference_month;
-  state.reference_day = kept.reference_day;
-  state.current = kept.current;
-  state.current_month = kept.current_month;
-  state.line_day = kept.line_day;
-  state.d = kept.d;
-  state.dp = kept.dp;
+  static_cast<KeptFields&>(state) = kept;
   return true;
 }

@@ -11,7 +11,7 @@
 
 #include "failure.h"
 #include "processor_state.h"
-#include "runs/line_processor.h"
+#include "runs/line_rules.h"
 #include "table/record_io.h"
 
 // How the run divides its work. The defaults suit the program; the tests

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "runs/line_processor.h"
+#include "runs/process_line.h"
 #include "table/record_io.h"
 #include "runs/single_file_run.h"
 

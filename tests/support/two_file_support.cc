@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runs/line_processor.h"
+#include "runs/process_line.h"
 #include "table/record_io.h"
 #include "support/two_file_model.h"
 

@@ -1,4 +1,4 @@
-#include "runs/line_processor.h"
+#include "runs/process_line.h"
 
 #include <string>
 

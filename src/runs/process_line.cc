@@ -1,0 +1,35 @@
+#include "runs/process_line.h"
+
+#include "matching/acceptance.h"
+#include "table/line_format.h"
+
+LineResult process_line(LineBuffer& line, ProcessorState& state,
+                        const RunContext& context, Failure* failure) {
+  const FailureWhere where =
+      state.two_file ? FailureWhere::TwoFileRun : FailureWhere::SingleFileRun;
+  const LineStep step = step_line(line, state, context.angles.rad);
+  write_generated_header(step, context.output);
+  if (step.kind == LineKind::Orbit) {
+    OrbitTerms reference{};
+    if (step.comparison) {
+      reference.elements = state.reference;
+      fill_terms(step.mode, reference, context.angles);
+    }
+    const LineValues values =
+        compute_line(step, line, reference, context.angles);
+    take_line(step, line, values, state);
+    if (step.unreadable || values.unreadable) {
+      *failure = {FailureKind::ElementUnreadable, where};
+      return LineResult::Failed;
+    }
+    write_reference_records(step, state, context);
+    if (state.two_file && !accept_child(state, line))
+      return LineResult::Dropped;
+  }
+  write_line(step, line, trimmed_length(line), context.output);
+  if (context.output.failed()) {
+    *failure = {FailureKind::OutputWrite, where};
+    return LineResult::Failed;
+  }
+  return LineResult::Written;
+}
