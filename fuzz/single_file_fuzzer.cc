@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         return true;
       });
   const int batch_lines = 1 + int(size % 5);
-  const int workers = 1 + int(size / 5 % 3);
+  const int threads = 1 + int(size / 5 % 4);
   for (const SingleFileOptions options :
-       {SingleFileOptions(), SingleFileOptions{batch_lines, workers}}) {
+       {SingleFileOptions(), SingleFileOptions{batch_lines, threads}}) {
     const RunResult engine =
         run(table, [&options](RecordReader& input, ProcessorState& state,
                               const RunContext& context, Failure* failure) {

@@ -20,7 +20,8 @@
 
 #include "criteria/criteria.h"
 #include "orbit_types.h"
-#include "util/parallel.h"
+#include "util/uninitialized.h"
+#include "util/worker_team.h"
 
 // The month of an orbit line whose month field and every earlier month field
 // of the list are unreadable: the line takes the month that the state holds
@@ -74,13 +75,6 @@ struct OrbitList {
     return LineKind(record_kind[record]);
   }
   std::size_t records = 0;
-
-  bool indexed = false;  // the tables below the records are built
-  bool has_directive = false;
-  // The record of the first orbit line whose elements are unreadable, or
-  // npos when every orbit line reads.
-  static constexpr std::size_t npos = SIZE_MAX;
-  std::size_t first_unreadable = npos;
 
   // Orbit lines, numbered 0, 1, ... in list order ("ordinals").
   std::vector<std::uint32_t> orbit_record;  // their record numbers
@@ -137,15 +131,16 @@ struct OrbitList {
                                    OrbitTerms* scratch) const;
 };
 
-// Reads the orbit list from the file's current position to its end, with
-// the record rules of RecordReader (a read error counts as the end), and
-// builds every table above. When the list has a directive line, an orbit
-// line whose elements do not read, or 2^32 records or more, only the records
-// and their kinds are built, and `has_directive` or `first_unreadable` say
-// why.
-//   pool     the threads that share the work
-//   reading  how the file is read
-//   returns true when the orbit lines are indexed
+// What load_orbit_list found.
+enum class ListLoad {
+  Indexed,     // every table above is built
+  Directive,   // a directive line: the records and their kinds only
+  Unreadable,  // an orbit line whose elements do not read: the same
+  TooLarge,    // 2^32 records or more: the same
+  NoMemory,    // an array could not be had: nothing of the list is usable
+};
+
+// How the list is read.
 struct ListReading {
   // Read through the stream even where positioned reads of pieces, in
   // parallel, are possible (POSIX, regular files).
@@ -154,8 +149,14 @@ struct ListReading {
   // 64 KiB and 1 MiB.
   std::size_t piece_bytes = 0;
 };
-bool load_orbit_list(std::FILE* file, const AngleConstants& angles,
-                     WorkerPool& pool, const TermsNeeded& needed,
-                     const ListReading& reading, OrbitList* list);
+
+// Reads the orbit list from the file's current position to its end, with
+// the record rules of RecordReader (a read error counts as the end), and
+// builds the tables above on the team's threads, in four phases: the bytes,
+// the records, the index by day, the terms.
+//   returns what it found; only Indexed builds every table
+ListLoad load_orbit_list(std::FILE* file, const AngleConstants& angles,
+                         WorkerTeam& team, const TermsNeeded& needed,
+                         const ListReading& reading, OrbitList* list);
 
 #endif  // DCR_MATCHING_ORBIT_LIST_H_

@@ -4,24 +4,20 @@
 #include <array>
 #include <bit>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <string_view>
 #include <vector>
 
 #include "criteria/criteria.h"
-#include "table/line_format.h"
 #include "matching/acceptance.h"
 #include "matching/match_bounds.h"
 #include "matching/orbit_list.h"
+#include "platform/file_reading.h"
+#include "platform/threads.h"
 #include "runs/process_line.h"
-#include "util/parallel.h"
+#include "table/line_format.h"
+#include "util/ordered_pipeline.h"
+#include "util/worker_team.h"
 
 namespace {
 
@@ -155,118 +151,6 @@ void match_parent(const OrbitList& list, const ParentJob& job,
             });
 }
 
-// Matches the jobs on the pool's threads, a bounded way ahead of the
-// writer: job k is taken only when job k - window is written, so that the
-// matches wait in a ring of `window` slots.
-class Matcher {
- public:
-  Matcher(const OrbitList& list, const std::vector<ParentJob>& jobs,
-          const AngleConstants& angles, WorkerPool& pool,
-          std::size_t pending_limit)
-      : list_(list),
-        jobs_(jobs),
-        angles_(angles),
-        pool_(pool),
-        pending_limit_(pending_limit),
-        window_(std::size_t(std::max(pool.helpers(), 1)) * 8),
-        slots_(window_) {
-    if (pool_.helpers() == 0) return;  // matched by wait() itself
-    task_ = [this] { work(); };
-    pool_.start(task_);
-    running_ = true;
-  }
-  Matcher(const Matcher&) = delete;
-  Matcher& operator=(const Matcher&) = delete;
-  ~Matcher() { stop(); }
-
-  // Waits until job k is matched; jobs are waited for in order.
-  const Match& wait(std::size_t k) {
-    Slot& slot = slots_[k % window_];
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!running_) {
-      lock.unlock();
-      slot.match = Match();
-      match_parent(list_, jobs_[k], angles_, &slot.match);
-      lock.lock();
-      slot.job = k;
-    }
-    ready_.wait(lock, [&] { return slot.job == k; });
-    return slot.match;
-  }
-
-  // Job k is written: its lines may go.
-  void release(std::size_t k) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Slot& slot = slots_[k % window_];
-      pending_ -= slot.match.text.size();
-      slot.match = Match();
-      slot.job = kNoJob;
-      consumed_ = k + 1;
-    }
-    room_.notify_all();
-  }
-
-  void stop() {
-    if (!running_) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    room_.notify_all();
-    pool_.finish();
-    running_ = false;
-  }
-
- private:
-  static constexpr std::size_t kNoJob = SIZE_MAX;
-  struct Slot {
-    std::size_t job = kNoJob;  // the job whose match it holds
-    Match match;
-  };
-
-  void work() {
-    for (;;) {
-      std::size_t k;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        // The job the writer needs next may always start; the others wait
-        // while the window is full or too many bytes wait to be written.
-        room_.wait(lock, [&] {
-          return stopping_ || next_ >= jobs_.size() || next_ == consumed_ ||
-                 (next_ < consumed_ + window_ && pending_ < pending_limit_);
-        });
-        if (stopping_ || next_ >= jobs_.size()) return;
-        k = next_++;
-      }
-      Match match;
-      match_parent(list_, jobs_[k], angles_, &match);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        pending_ += match.text.size();
-        Slot& slot = slots_[k % window_];
-        slot.match = std::move(match);
-        slot.job = k;
-      }
-      ready_.notify_all();
-    }
-  }
-
-  const OrbitList& list_;
-  const std::vector<ParentJob>& jobs_;
-  const AngleConstants& angles_;
-  WorkerPool& pool_;
-  const std::size_t pending_limit_;
-  const std::size_t window_;
-  std::function<void()> task_;
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
-  std::vector<Slot> slots_;
-  std::size_t next_ = 0, consumed_ = 0, pending_ = 0;
-  bool stopping_ = false;
-  bool running_ = false;
-};
-
 // Sets the state as the straightforward loop leaves it after the parent line
 // of `job` and the first n orbit lines of the list (with the lines around
 // them): the last of those lines through the line rules, from the month the
@@ -289,32 +173,41 @@ void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
   take_line(step, line, compute_line(step, line, reference, angles), state);
 }
 
-// A pass of the straightforward loop: every line of the list through
-// process_line, on the real state.
-bool sequential_pass(const OrbitList& list, ProcessorState& state,
-                     const RunContext& context, Failure* failure) {
-  for (std::size_t k = 0; k < list.record_count(); ++k) {
-    LineBuffer line = list.line(k);
-    if (process_line(line, state, context, failure) == LineResult::Failed)
-      return false;
-  }
-  return true;
-}
+// The passes of the straightforward loop itself over the list, for the
+// parents the index does not serve: every line of the list through
+// process_line, on the real state. The list in memory when it was read;
+// otherwise its stream, rewound after each pass (for a list that cannot be
+// read again, a pipe, the rewind fails and the passes after the first read
+// what the pipe still gives, as in the loop).
+class ListPasses {
+ public:
+  // Reads the list from the stream's position when there is no list.
+  ListPasses(std::FILE* file, const OrbitList* list)
+      : list_(list), reader_(file) {}
 
-// A pass of the straightforward loop on the list's stream itself, rewound
-// after it: for a list that cannot be positioned (a pipe), where the
-// rewind fails and the passes after the first read what the pipe still
-// gives.
-bool streaming_pass(RecordReader& reader, ProcessorState& state,
-                    const RunContext& context, Failure* failure) {
-  LineBuffer line;
-  while (reader.read(line)) {
-    if (process_line(line, state, context, failure) == LineResult::Failed)
-      return false;
+  bool pass(ProcessorState& state, const RunContext& context,
+            Failure* failure) {
+    LineBuffer line;
+    if (list_ != nullptr) {
+      for (std::size_t k = 0; k < list_->record_count(); ++k) {
+        line = list_->line(k);
+        if (process_line(line, state, context, failure) == LineResult::Failed)
+          return false;
+      }
+      return true;
+    }
+    while (reader_.read(line)) {
+      if (process_line(line, state, context, failure) == LineResult::Failed)
+        return false;
+    }
+    reader_.rewind();
+    return true;
   }
-  reader.rewind();
-  return true;
-}
+
+ private:
+  const OrbitList* list_;
+  RecordReader reader_;
+};
 
 // The pass of one parent from its match: the lines that are not orbit lines
 // through process_line, the accepted orbit lines as matched, in list order,
@@ -353,102 +246,225 @@ bool write_pass(const OrbitList& list, const ParentJob& job, const Match& match,
   return true;
 }
 
+// The parents whose passes go through the index, on the ordered pipeline:
+// each parent matched against the list on any thread, its parent line and
+// pass written in parent order. A parent whose state is not what was
+// foreseen ends the pipeline before its pass, which the loop then makes.
+class IndexedPasses {
+ public:
+  static constexpr StageOrder kStages[] = {StageOrder::AnyOrder,
+                                           StageOrder::InOrder};
+
+  IndexedPasses(const std::vector<LineBuffer>& parents,
+                const std::vector<ParentJob>& jobs, const OrbitList& list,
+                ProcessorState& state, const RunContext& context,
+                std::size_t slots, TwoFileStats* stats)
+      : parents_(parents),
+        jobs_(jobs),
+        list_(list),
+        state_(state),
+        context_(context),
+        matches_(slots),
+        stats_(stats) {}
+
+  bool run_stage(int stage, std::size_t job, std::size_t slot) {
+    Match& match = matches_[slot];
+    if (stage == 0) {
+      match = Match();
+      match_parent(list_, jobs_[job], context_.angles, &match);
+      return true;
+    }
+    const bool written = write_job(jobs_[job], match);
+    match = Match();
+    return written;
+  }
+  std::size_t held_bytes(std::size_t slot) const {
+    return matches_[slot].text.size();
+  }
+
+  // Where the pipeline left the run: the next parent line, and whether the
+  // pass of the one before it is still to be made; or the failure that
+  // ends the run.
+  std::size_t next_parent() const { return next_parent_; }
+  bool pass_pending() const { return pass_pending_; }
+  bool failed() const { return failed_; }
+  const Failure& failure() const { return failure_; }
+
+ private:
+  // The parent lines up to the job's, then its pass.
+  bool write_job(const ParentJob& job, const Match& match) {
+    while (next_parent_ < parents_.size()) {
+      const std::size_t p = next_parent_++;
+      state_.orbit_count = 0;
+      LineBuffer line = parents_[p];
+      if (process_line(line, state_, context_, &failure_) ==
+          LineResult::Failed) {
+        failed_ = true;
+        return false;
+      }
+      if (state_.child_active == 0) continue;
+      if (p != job.parent_line || !job_fits(job, state_)) {
+        pass_pending_ = true;  // not as foreseen
+        return false;
+      }
+      if (stats_ != nullptr) {
+        ++stats_->fast_passes;
+        stats_->candidates += match.candidates;
+        stats_->evaluated += match.evaluated;
+        stats_->accepted += match.lines.size();
+      }
+      if (!write_pass(list_, job, match, state_, context_, &failure_)) {
+        failed_ = true;
+        return false;
+      }
+      state_.child_active = 0;
+      return true;
+    }
+    return false;
+  }
+
+  const std::vector<LineBuffer>& parents_;
+  const std::vector<ParentJob>& jobs_;
+  const OrbitList& list_;
+  ProcessorState& state_;
+  const RunContext& context_;
+  std::vector<Match> matches_;
+  TwoFileStats* stats_;
+  std::size_t next_parent_ = 0;
+  bool pass_pending_ = false;
+  bool failed_ = false;
+  Failure failure_;
+};
+
+// The parent lines of the file.
+std::vector<LineBuffer> read_parents(std::FILE* file) {
+  std::vector<LineBuffer> parents;
+  RecordReader reader(file);
+  LineBuffer line;
+  while (reader.read(line)) parents.push_back(line);
+  return parents;
+}
+
+// Reads the list for the jobs, and sets the month each pass begins with:
+// kept from before the run for the first, the last readable month of the
+// list after it.
+ListLoad load_for_jobs(std::FILE* file, WorkerTeam& team,
+                       const ProcessorState& state, const RunContext& context,
+                       const TwoFileOptions& options,
+                       std::vector<ParentJob>& jobs, OrbitList* list) {
+  TermsNeeded needed;
+  for (const ParentJob& job : jobs)
+    if (job.mode == CriterionMode::DAndS) needed.s = true;
+  ListReading reading;
+  reading.as_stream = options.read_list_as_stream;
+  reading.piece_bytes = options.list_piece_bytes;
+  const ListLoad load =
+      load_orbit_list(file, context.angles, team, needed, reading, list);
+  for (std::size_t k = 0; k < jobs.size(); ++k)
+    jobs[k].carried_month = k == 0 || list->last_month == kCarriedMonth
+                                ? state.current_month
+                                : list->last_month;
+  return load;
+}
+
+// The passes through the index: as many parents as the pipeline serves,
+// from the first. *next_parent and *pass_pending say where the loop goes on.
+//   returns false with *failure set when the run must end the program
+bool run_indexed_passes(const std::vector<LineBuffer>& parents,
+                        const std::vector<ParentJob>& jobs,
+                        const OrbitList& list, WorkerTeam& team,
+                        ProcessorState& state, const RunContext& context,
+                        const TwoFileOptions& options, Failure* failure,
+                        std::size_t* next_parent, bool* pass_pending) {
+  // Eight parents in flight per thread, so that a thread held up elsewhere
+  // keeps none waiting for long.
+  const std::size_t lead = std::size_t(team.helpers() + 1) * 8;
+  IndexedPasses indexed(parents, jobs, list, state, context, lead,
+                        options.stats);
+  PipelineShape shape;
+  shape.stages = IndexedPasses::kStages;
+  shape.stage_count = 2;
+  shape.items = jobs.size();
+  shape.lead = lead;
+  shape.held_limit = options.pending_bytes;
+  run_ordered_pipeline(team, shape, indexed);
+  if (indexed.failed()) {
+    *failure = indexed.failure();
+    return false;
+  }
+  *next_parent = indexed.next_parent();
+  *pass_pending = indexed.pass_pending();
+  return true;
+}
+
+// The straightforward loop from parent line `next_parent` on (after the
+// pass of the line before it when it is pending): each parent line through
+// process_line, each parent orbit line followed by a pass of the loop over
+// the list.
+bool run_loop(const std::vector<LineBuffer>& parents, std::size_t next_parent,
+              bool pass_pending, ListPasses& passes, ProcessorState& state,
+              const RunContext& context, TwoFileStats* stats,
+              Failure* failure) {
+  const auto pass = [&] {
+    if (stats != nullptr) ++stats->sequential_passes;
+    if (!passes.pass(state, context, failure)) return false;
+    state.child_active = 0;
+    return true;
+  };
+  if (pass_pending && !pass()) return false;
+  for (std::size_t p = next_parent; p < parents.size(); ++p) {
+    state.orbit_count = 0;
+    LineBuffer line = parents[p];
+    if (process_line(line, state, context, failure) == LineResult::Failed)
+      return false;
+    if (state.child_active != 0 && !pass()) return false;
+  }
+  state.orbit_count = 0;
+  return true;
+}
+
 }  // namespace
 
 bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
                   ProcessorState& state, const RunContext& context,
                   Failure* failure, const TwoFileOptions& options) {
   reset_for_run(state, true);
-  std::vector<LineBuffer> parents;
-  {
-    RecordReader reader(parent_file);
-    LineBuffer line;
-    while (reader.read(line)) parents.push_back(line);
-  }
-  // A list that cannot be positioned is read as the loop reads it.
-  std::unique_ptr<RecordReader> stream;
-  if (std::ftell(orbit_file) < 0)
-    stream = std::make_unique<RecordReader>(orbit_file);
+  const std::vector<LineBuffer> parents = read_parents(parent_file);
+  // A list that cannot be read again is read as the loop reads it. The list
+  // is read only when a parent orbit line reads, as in the loop.
   std::vector<ParentJob> jobs;
-  if (stream == nullptr) jobs = foresee_jobs(parents, state, context.angles);
-
-  // The list is read only when a parent orbit line reads, as in the loop.
+  if (can_read_again(orbit_file))
+    jobs = foresee_jobs(parents, state, context.angles);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const int threads = thread_count(options.threads);
-  // The calling thread works too: it shares the reading of the list, and it
-  // writes while the helpers match.
-  WorkerPool pool(!jobs.empty() ? threads - 1 : 0);
+  WorkerTeam team(jobs.empty() ? 0 : thread_count(options.threads) - 1);
   OrbitList list;
-  bool loaded = false;
-  TermsNeeded needed;
-  for (const ParentJob& job : jobs)
-    if (job.mode == CriterionMode::DAndS) needed.s = true;
-  const auto load = [&] {
-    loaded = true;
-    ListReading reading;
-    reading.as_stream = options.read_list_as_stream;
-    reading.piece_bytes = options.list_piece_bytes;
-    return load_orbit_list(orbit_file, context.angles, pool, needed, reading,
-                           &list);
-  };
-  bool fast = !jobs.empty() && load();
-  std::unique_ptr<Matcher> matcher;
-  if (fast) {
-    // The month the state holds when each pass begins: kept from before the
-    // run for the first, the last readable month of the list after it.
-    for (std::size_t k = 0; k < jobs.size(); ++k)
-      jobs[k].carried_month = k == 0 || list.last_month == kCarriedMonth
-                                  ? state.current_month
-                                  : list.last_month;
-    matcher = std::make_unique<Matcher>(list, jobs, context.angles, pool,
-                                        options.pending_bytes);
+  bool in_memory = false, indexed = false;
+  if (!jobs.empty()) {
+    const long list_start = std::ftell(orbit_file);
+    const ListLoad load =
+        load_for_jobs(orbit_file, team, state, context, options, jobs, &list);
+    in_memory = load != ListLoad::NoMemory;
+    indexed = load == ListLoad::Indexed;
+    // Without the memory for the list, the loop reads it as a stream.
+    if (!in_memory) std::fseek(orbit_file, list_start, SEEK_SET);
   }
   const Clock::time_point loaded_at = Clock::now();
-  if (options.stats != nullptr)
+  std::size_t next_parent = 0;
+  bool pass_pending = false;
+  if (indexed &&
+      !run_indexed_passes(parents, jobs, list, team, state, context, options,
+                          failure, &next_parent, &pass_pending))
+    return false;
+  ListPasses passes(orbit_file, in_memory ? &list : nullptr);
+  if (!run_loop(parents, next_parent, pass_pending, passes, state, context,
+                options.stats, failure))
+    return false;
+  if (options.stats != nullptr) {
     options.stats->load_seconds =
         std::chrono::duration<double>(loaded_at - start).count();
-
-  std::size_t next_job = 0;
-  for (std::size_t p = 0; p < parents.size(); ++p) {
-    state.orbit_count = 0;
-    LineBuffer line = parents[p];
-    if (process_line(line, state, context, failure) == LineResult::Failed)
-      return false;
-    if (state.child_active == 0) continue;
-    // A pass over the list for this parent orbit line.
-    if (fast && !(next_job < jobs.size() && jobs[next_job].parent_line == p &&
-                  job_fits(jobs[next_job], state))) {
-      // Not as foreseen: the loop itself from here on.
-      matcher->stop();
-      fast = false;
-    }
-    bool ran;
-    if (stream != nullptr) {
-      if (options.stats != nullptr) ++options.stats->sequential_passes;
-      ran = streaming_pass(*stream, state, context, failure);
-    } else if (fast) {
-      const Match& match = matcher->wait(next_job);
-      if (options.stats != nullptr) {
-        ++options.stats->fast_passes;
-        options.stats->candidates += match.candidates;
-        options.stats->evaluated += match.evaluated;
-        options.stats->accepted += match.lines.size();
-      }
-      ran = write_pass(list, jobs[next_job], match, state, context, failure);
-      matcher->release(next_job);
-      ++next_job;
-    } else {
-      if (!loaded) (void)load();
-      if (options.stats != nullptr) ++options.stats->sequential_passes;
-      ran = sequential_pass(list, state, context, failure);
-    }
-    if (!ran) return false;
-    state.child_active = 0;
-  }
-  state.orbit_count = 0;
-  if (options.stats != nullptr)
     options.stats->passes_seconds =
         std::chrono::duration<double>(Clock::now() - loaded_at).count();
+  }
   return true;
 }

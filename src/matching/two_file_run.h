@@ -9,14 +9,16 @@
 //     orbit (sines and cosines of its angles...) computed once;
 //   - for each parent evaluates only the orbits inside its day window,
 //     through an index by day number (orbit_list.h);
-//   - matches parents on several threads and writes their blocks, and the
-//     progress lines, in parent order;
+//   - foresees the state of each parent's pass with the line rules, matches
+//     parents on any thread and writes their blocks, and the progress lines,
+//     in parent order (util/ordered_pipeline.h);
 //   - takes the loop itself, on the list in memory, when the list has a
 //     directive line (a list reference changes the parent of what follows)
 //     or an orbit line whose elements do not read (the first pass ends the
 //     program there), and for any parent whose set-up it did not foresee;
 //   - takes the loop itself on the list's stream when the list cannot be
-//     positioned (a pipe: the rewind after the first pass fails there).
+//     positioned (a pipe: the rewind after the first pass fails there), or
+//     when there is not enough memory to hold it.
 #ifndef DCR_MATCHING_TWO_FILE_RUN_H_
 #define DCR_MATCHING_TWO_FILE_RUN_H_
 
@@ -45,7 +47,8 @@ struct TwoFileStats {
 
 // How the run may use the machine.
 struct TwoFileOptions {
-  int threads = 0;  // 0: one per hardware thread
+  int threads = 0;  // the calling thread included; 0: thread_count
+                    // (platform/threads.h)
   // Bytes of matched lines that may wait for their turn to be written;
   // the threads pause when it is exceeded.
   std::size_t pending_bytes = std::size_t(16) << 20;

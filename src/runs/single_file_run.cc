@@ -1,16 +1,17 @@
 #include "runs/single_file_run.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
-#include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/threads.h"
 #include "table/line_format.h"
+#include "util/ordered_pipeline.h"
+#include "util/worker_team.h"
 
 namespace {
+
+constexpr std::size_t kMaxBatchesInFlight = 64;
 
 // One line of a batch: what the walk decided, what a worker computed.
 struct BatchLine {
@@ -105,130 +106,49 @@ bool write_batch(Batch& batch, const RunContext& context, KeptFields& kept,
   return true;
 }
 
-// The batches in flight, in a ring: the calling thread walks them, the
-// workers compute them in any order, one writer writes them in order.
-class Pipeline {
+// The batches of the run on the ordered pipeline: walked in order, computed
+// anywhere, written in order.
+class SingleFileWork {
  public:
-  Pipeline(int workers, int batch_lines, Batch&& first) : workers_(workers) {
-    // Enough batches that the walk and the writer never keep the workers
-    // waiting for long; at 1024 lines each still only a few megabytes.
-    const int slots = 4 * workers + 2;
-    slots_.reserve(std::size_t(slots));
-    slots_.push_back(std::move(first));
-    while (int(slots_.size()) < slots) slots_.emplace_back(batch_lines);
-    stages_.assign(std::size_t(slots), Stage::Free);
-    stages_[0] = Stage::Walked;
-    walked_ = 1;
-  }
+  static constexpr StageOrder kStages[] = {
+      StageOrder::InOrder, StageOrder::AnyOrder, StageOrder::InOrder};
 
-  // Walks the rest of the input while the batches are computed and written.
-  //   returns false with *failure set when the writer ended the run
-  bool run(RecordReader& input, ProcessorState& state,
-           const RunContext& context, KeptFields& kept, Failure* failure) {
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(workers_) + 1);
-    for (int k = 0; k < workers_; ++k)
-      threads.emplace_back([this, &context] { compute(context.angles); });
-    threads.emplace_back([this, &context, &kept] { write(context, kept); });
-    bool more = true;
-    for (long batch = walked_; more; ++batch) {
-      const std::size_t slot = slot_of(batch);
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        slot_free_.wait(lock, [&] {
-          return stages_[slot] == Stage::Free || writer_failed_;
-        });
-        if (writer_failed_) break;
-      }
-      more = walk_batch(input, state, context.angles, slots_[slot]);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stages_[slot] = Stage::Walked;
-        walked_ = batch + 1;
-      }
-      work_ready_.notify_one();
+  // `batches[0]` holds the first batch, walked already.
+  SingleFileWork(RecordReader& input, ProcessorState& state, KeptFields& kept,
+                 const RunContext& context, std::vector<Batch>& batches)
+      : input_(input),
+        state_(state),
+        kept_(kept),
+        context_(context),
+        batches_(batches) {}
+
+  bool run_stage(int stage, std::size_t item, std::size_t slot) {
+    Batch& batch = batches_[slot];
+    switch (stage) {
+      case 0:  // the first batch was walked before the run began
+        return item == 0 || walk_batch(input_, state_, context_.angles, batch);
+      case 1:
+        compute_batch(batch, context_.angles);
+        return true;
+      default:
+        if (write_batch(batch, context_, kept_, &failure_)) return true;
+        failed_ = true;
+        return false;
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      input_ended_ = true;
-    }
-    work_ready_.notify_all();
-    computed_.notify_all();
-    for (std::thread& thread : threads) thread.join();
-    if (writer_failed_) *failure = writer_failure_;
-    return !writer_failed_;
   }
+  std::size_t held_bytes(std::size_t) const { return 0; }
+
+  bool failed() const { return failed_; }
+  const Failure& failure() const { return failure_; }
 
  private:
-  enum class Stage { Free, Walked, Computed };
-
-  std::size_t slot_of(long batch) const {
-    return std::size_t(batch % long(slots_.size()));
-  }
-
-  void compute(const AngleConstants& angles) {
-    for (;;) {
-      long batch;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_ready_.wait(lock, [&] {
-          return taken_ < walked_ || input_ended_ || writer_failed_;
-        });
-        if (taken_ == walked_ || writer_failed_) return;
-        batch = taken_++;
-      }
-      compute_batch(slots_[slot_of(batch)], angles);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stages_[slot_of(batch)] = Stage::Computed;
-      }
-      computed_.notify_one();
-    }
-  }
-
-  void write(const RunContext& context, KeptFields& kept) {
-    for (long batch = 0;; ++batch) {
-      const std::size_t slot = slot_of(batch);
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        computed_.wait(lock, [&] {
-          return stages_[slot] == Stage::Computed ||
-                 (input_ended_ && batch == walked_);
-        });
-        if (stages_[slot] != Stage::Computed) return;
-      }
-      Failure failure;
-      const bool written = write_batch(slots_[slot], context, kept, &failure);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stages_[slot] = Stage::Free;
-        if (!written) {
-          writer_failed_ = true;
-          writer_failure_ = failure;
-        }
-      }
-      if (!written) {
-        slot_free_.notify_all();
-        work_ready_.notify_all();
-        return;
-      }
-      slot_free_.notify_one();
-    }
-  }
-
-  const int workers_;
-  std::vector<Batch> slots_;
-
-  std::mutex mutex_;  // guards everything below
-  std::condition_variable work_ready_;  // a batch walked, or the end
-  std::condition_variable computed_;    // a batch computed, or the end
-  std::condition_variable slot_free_;   // a batch written, or a failure
-  std::vector<Stage> stages_;
-  long walked_ = 0;  // batches handed over by the walk
-  long taken_ = 0;   // batches taken by a worker
-  bool input_ended_ = false;
-  bool writer_failed_ = false;
-  Failure writer_failure_;
+  RecordReader& input_;
+  ProcessorState& state_;
+  KeptFields& kept_;
+  const RunContext& context_;
+  std::vector<Batch>& batches_;
+  bool failed_ = false;
+  Failure failure_;
 };
 
 }  // namespace
@@ -237,23 +157,34 @@ bool run_single_file(RecordReader& input, ProcessorState& state,
                      const RunContext& context, Failure* failure,
                      const SingleFileOptions& options) {
   const int batch_lines = std::max(1, options.batch_lines);
-  Batch first(batch_lines);
   // The kept fields follow the written lines here, apart from the state the
   // walk runs ahead with.
   KeptFields kept = state;
-  bool ok;
-  if (!walk_batch(input, state, context.angles, first)) {
-    compute_batch(first, context.angles);
-    ok = write_batch(first, context, kept, failure);
+  std::vector<Batch> batches(1, Batch(batch_lines));
+  if (!walk_batch(input, state, context.angles, batches[0])) {
+    // The whole table in one batch: no thread is started.
+    compute_batch(batches[0], context.angles);
+    if (!write_batch(batches[0], context, kept, failure)) return false;
   } else {
-    const int workers =
-        options.workers > 0
-            ? options.workers
-            : std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
-    Pipeline pipeline(workers, batch_lines, std::move(first));
-    ok = pipeline.run(input, state, context, kept, failure);
+    const int threads = thread_count(options.threads);
+    // Enough batches in flight that the walk and the writer never keep the
+    // others waiting for long; at 1024 lines each still only a few
+    // megabytes.
+    const std::size_t lead = std::min<std::size_t>(
+        4 * std::size_t(threads) + 2, kMaxBatchesInFlight);
+    batches.resize(lead, Batch(batch_lines));
+    WorkerTeam team(threads - 1);
+    SingleFileWork work(input, state, kept, context, batches);
+    PipelineShape shape;
+    shape.stages = SingleFileWork::kStages;
+    shape.stage_count = 3;
+    shape.lead = lead;
+    run_ordered_pipeline(team, shape, work);
+    if (work.failed()) {
+      *failure = work.failure();
+      return false;
+    }
   }
-  if (!ok) return false;
   static_cast<KeptFields&>(state) = kept;
   return true;
 }

@@ -18,8 +18,8 @@
 // make batches small to put their boundaries everywhere.
 struct SingleFileOptions {
   int batch_lines = 1024;  // lines read, computed and written as one batch
-  int workers = 0;         // threads computing batches; 0: one per
-                           // hardware thread, at most 16
+  int threads = 0;         // threads of the run, the calling thread
+                           // included; 0: thread_count (platform/threads.h)
 };
 
 // Annotates every record of the input into context.output; the state must
@@ -30,8 +30,12 @@ struct SingleFileOptions {
 //   failed write
 // Notes:
 //   1) After a failure the state is left as it stands; the program ends.
-//   2) Memory stays flat: 4 * workers + 2 batches at most, whatever the size
-//      of the table.
+//   2) Memory stays flat: 4 * threads + 2 batches at most (64 from 16
+//      threads on), whatever the size of the table.
+//   3) The batches are read and walked (step_line) in order, computed on any
+//      thread and written in order, on the ordered pipeline
+//      (util/ordered_pipeline.h); a thread the system refuses leaves the
+//      work to the others, down to the calling thread alone.
 [[nodiscard]] bool run_single_file(RecordReader& input, ProcessorState& state,
                                    const RunContext& context, Failure* failure,
                                    const SingleFileOptions& options = {});
