@@ -58,8 +58,31 @@ std::string_view failure_where_text(FailureWhere where) {
   return {};
 }
 
+std::string failure_line_text(const Failure& failure) {
+  std::string_view file;
+  switch (failure.file) {
+    case FailureFile::None:
+      return {};
+    case FailureFile::Table:  // 軌道表
+      file = "\x8bO\x93\xb9\x95\\";
+      break;
+    case FailureFile::ParentFile:  // 親ファイル
+      file = "\x90" "e\x83t\x83@\x83" "C\x83\x8b";
+      break;
+    case FailureFile::OrbitList:  // 子ファイル
+      file = "\x8eq\x83t\x83@\x83" "C\x83\x8b";
+      break;
+  }
+  std::string text = " ";
+  text += file;
+  text += std::to_string(failure.line);
+  text += "\x8ds\x96\xda";  // 行目
+  return text;
+}
+
 void write_failure_report(std::FILE* out, const Failure& failure) {
   write_console_line(out, failure_kind_text(failure.kind));
-  write_console_line(out, failure_where_text(failure.where));
+  write_console_line(out, std::string(failure_where_text(failure.where)) +
+                              failure_line_text(failure));
   std::fflush(out);
 }

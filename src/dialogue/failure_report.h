@@ -3,6 +3,7 @@
 #define DCR_DIALOGUE_FAILURE_REPORT_H_
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "failure.h"
@@ -11,8 +12,14 @@
 std::string_view failure_kind_text(FailureKind kind);
 std::string_view failure_where_text(FailureWhere where);
 
+// What the second line adds after the step when the failure lies in a line
+// of a data file: a blank, the file as the dialogue names it (軌道表,
+// 親ファイル, 子ファイル), and the line number in ASCII digits followed by
+// 行目, e.g. " 軌道表 15001行目". Empty when there is no line.
+std::string failure_line_text(const Failure& failure);
+
 // Writes both lines to the console, each ending CR LF, and flushes it. The
-// data file is never named.
+// data file's name is never written.
 void write_failure_report(std::FILE* out, const Failure& failure);
 
 #endif  // DCR_DIALOGUE_FAILURE_REPORT_H_

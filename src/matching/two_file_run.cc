@@ -188,17 +188,23 @@ class ListPasses {
   bool pass(ProcessorState& state, const RunContext& context,
             Failure* failure) {
     LineBuffer line;
+    std::uint64_t number = 0;  // of the line, 1-based
+    const auto process = [&] {
+      ++number;
+      if (process_line(line, state, context, failure) != LineResult::Failed)
+        return true;
+      locate_line(failure, FailureFile::OrbitList, number);
+      return false;
+    };
     if (list_ != nullptr) {
       for (std::size_t k = 0; k < list_->record_count(); ++k) {
         line = list_->line(k);
-        if (process_line(line, state, context, failure) == LineResult::Failed)
-          return false;
+        if (!process()) return false;
       }
       return true;
     }
     while (reader_.read(line)) {
-      if (process_line(line, state, context, failure) == LineResult::Failed)
-        return false;
+      if (!process()) return false;
     }
     reader_.rewind();
     return true;
@@ -299,6 +305,7 @@ class IndexedPasses {
       LineBuffer line = parents_[p];
       if (process_line(line, state_, context_, &failure_) ==
           LineResult::Failed) {
+        locate_line(&failure_, FailureFile::ParentFile, p + 1);
         failed_ = true;
         return false;
       }
@@ -415,8 +422,10 @@ bool run_loop(const std::vector<LineBuffer>& parents, std::size_t next_parent,
   for (std::size_t p = next_parent; p < parents.size(); ++p) {
     state.orbit_count = 0;
     LineBuffer line = parents[p];
-    if (process_line(line, state, context, failure) == LineResult::Failed)
+    if (process_line(line, state, context, failure) == LineResult::Failed) {
+      locate_line(failure, FailureFile::ParentFile, p + 1);
       return false;
+    }
     if (state.child_active != 0 && !pass()) return false;
   }
   state.orbit_count = 0;

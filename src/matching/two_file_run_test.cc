@@ -39,6 +39,8 @@ void expect_same(const TwoFileOutcome& model, const TwoFileOutcome& engine,
   if (!model.ok && !engine.ok) {
     EXPECT_EQ(int(model.failure.kind), int(engine.failure.kind)) << what;
     EXPECT_EQ(int(model.failure.where), int(engine.failure.where)) << what;
+    EXPECT_EQ(int(model.failure.file), int(engine.failure.file)) << what;
+    EXPECT_EQ(model.failure.line, engine.failure.line) << what;
   }
   EXPECT_EQ("", state_difference(model.state, engine.state)) << what;
 }

@@ -29,6 +29,7 @@ struct Batch {
   std::vector<BatchLine> plans;
   std::vector<OrbitElements> references;  // those its comparisons use
   int count = 0;                          // lines held
+  std::uint64_t first_line = 0;  // the number of its first line, 1-based
 };
 
 // Reads lines into the batch and takes each through step_line, in line
@@ -37,7 +38,9 @@ struct Batch {
 //   returns false when the batch ends the run's input: the end of the file,
 //   or a reference with an unreadable element field, its last line
 bool walk_batch(RecordReader& input, ProcessorState& state,
-                const AngleConstants& angles, Batch& batch) {
+                const AngleConstants& angles, std::uint64_t first_line,
+                Batch& batch) {
+  batch.first_line = first_line;
   batch.count = 0;
   batch.references.clear();
   if (state.orbit_count >= 1) batch.references.push_back(state.reference);
@@ -94,6 +97,7 @@ bool write_batch(Batch& batch, const RunContext& context, KeptFields& kept,
     take_line(plan.step, line, plan.values, kept);
     if (plan.step.unreadable || plan.values.unreadable) {
       *failure = {FailureKind::ElementUnreadable, FailureWhere::SingleFileRun};
+      locate_line(failure, FailureFile::Table, batch.first_line + k);
       return false;
     }
     write_reference_records(plan.step, kept, context);
@@ -125,8 +129,13 @@ class SingleFileWork {
   bool run_stage(int stage, std::size_t item, std::size_t slot) {
     Batch& batch = batches_[slot];
     switch (stage) {
-      case 0:  // the first batch was walked before the run began
-        return item == 0 || walk_batch(input_, state_, context_.angles, batch);
+      case 0: {  // the first batch was walked before the run began
+        const bool more =
+            item == 0 ||
+            walk_batch(input_, state_, context_.angles, next_line_, batch);
+        next_line_ = batch.first_line + std::uint64_t(batch.count);
+        return more;
+      }
       case 1:
         compute_batch(batch, context_.angles);
         return true;
@@ -147,6 +156,7 @@ class SingleFileWork {
   KeptFields& kept_;
   const RunContext& context_;
   std::vector<Batch>& batches_;
+  std::uint64_t next_line_ = 1;  // the number of the next line to walk
   bool failed_ = false;
   Failure failure_;
 };
@@ -161,7 +171,7 @@ bool run_single_file(RecordReader& input, ProcessorState& state,
   // walk runs ahead with.
   KeptFields kept = state;
   std::vector<Batch> batches(1, Batch(batch_lines));
-  if (!walk_batch(input, state, context.angles, batches[0])) {
+  if (!walk_batch(input, state, context.angles, 1, batches[0])) {
     // The whole table in one batch: no thread is started.
     compute_batch(batches[0], context.angles);
     if (!write_batch(batches[0], context, kept, failure)) return false;

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +76,18 @@ const std::string kAtTwoFileDeleteOutput =
 // 発生箇所：親子ファイル処理（軌道の照合）
 const std::string kAtTwoFileRun =
     "\x94\xad\x90\xb6\x89\xd3\x8f\x8a\x81" "F\x90" "e\x8eq\x83t\x83@\x83" "C\x83\x8b\x8f\x88\x97\x9d\x81i\x8bO\x93\xb9\x82\xcc\x8f\xc6\x8d\x87\x81j";
+// A blank, 軌道表 (or 親ファイル, 子ファイル), the line number and 行目.
+std::string in_table(unsigned long line) {
+  return " \x8bO\x93\xb9\x95\\" + std::to_string(line) + "\x8ds\x96\xda";
+}
+std::string in_parent_file(unsigned long line) {
+  return " \x90" "e\x83t\x83@\x83" "C\x83\x8b" + std::to_string(line) +
+         "\x8ds\x96\xda";
+}
+std::string in_orbit_list(unsigned long line) {
+  return " \x8eq\x83t\x83@\x83" "C\x83\x8b" + std::to_string(line) +
+         "\x8ds\x96\xda";
+}
 }  // namespace report_text
 
 std::string error_report(const std::string& kind, const std::string& where) {
@@ -116,6 +130,32 @@ std::map<std::string, std::string> files_in(const std::string& dir) {
           read_file(entry.path().string());
   }
   return files;
+}
+
+std::string state_difference(const ProcessorState& a, const ProcessorState& b) {
+  const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  const auto same_elements = [&](const OrbitElements& x,
+                                 const OrbitElements& y) {
+    return bits(x.e) == bits(y.e) && bits(x.q) == bits(y.q) &&
+           bits(x.arg_peri) == bits(y.arg_peri) &&
+           bits(x.node) == bits(y.node) && bits(x.incl) == bits(y.incl);
+  };
+  if (a.two_file != b.two_file) return "two_file";
+  if (a.mode != b.mode) return "mode";
+  if (a.orbit_count != b.orbit_count) return "orbit_count";
+  if (a.header_seen != b.header_seen) return "header_seen";
+  if (a.child_active != b.child_active) return "child_active";
+  if (a.reference_count != b.reference_count) return "reference_count";
+  if (!same_elements(a.reference, b.reference)) return "reference";
+  if (a.reference_id != b.reference_id) return "reference_id";
+  if (a.reference_month != b.reference_month) return "reference_month";
+  if (a.reference_day != b.reference_day) return "reference_day";
+  if (!same_elements(a.current, b.current)) return "current";
+  if (a.current_month != b.current_month) return "current_month";
+  if (a.line_day != b.line_day) return "line_day";
+  if (bits(a.d) != bits(b.d)) return "d";
+  if (bits(a.dp) != bits(b.dp)) return "dp";
+  return "";
 }
 
 Annotation annotate(const std::string& table, ProcessorState* state) {

@@ -33,6 +33,10 @@ void write_file(const std::string& path, const std::string& bytes);
 // Every regular file below dir (names relative to it) with its bytes.
 std::map<std::string, std::string> files_in(const std::string& dir);
 
+// Two states field by field, floats by their bits. Empty when equal, else the first
+// field that differs.
+std::string state_difference(const ProcessorState& a, const ProcessorState& b);
+
 // The result of annotating a table in-process.
 struct Annotation {
   std::string output;   // bytes written to the output file
@@ -79,6 +83,11 @@ extern const std::string kAtCreateOutput;
 extern const std::string kAtClose;
 extern const std::string kAtTwoFileDeleteOutput;
 extern const std::string kAtTwoFileRun;
+// What the second line adds for an unreadable element field in line `line`
+// of the table, the parent file or the orbit list: " 軌道表 15001行目".
+std::string in_table(unsigned long line);
+std::string in_parent_file(unsigned long line);
+std::string in_orbit_list(unsigned long line);
 }  // namespace report_text
 
 // The two-line error report.

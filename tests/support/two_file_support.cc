@@ -137,32 +137,6 @@ TwoFileOutcome run_engine_on(const std::string& parents,
                         });
 }
 
-std::string state_difference(const ProcessorState& a, const ProcessorState& b) {
-  const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-  const auto same_elements = [&](const OrbitElements& x,
-                                 const OrbitElements& y) {
-    return bits(x.e) == bits(y.e) && bits(x.q) == bits(y.q) &&
-           bits(x.arg_peri) == bits(y.arg_peri) &&
-           bits(x.node) == bits(y.node) && bits(x.incl) == bits(y.incl);
-  };
-  if (a.two_file != b.two_file) return "two_file";
-  if (a.mode != b.mode) return "mode";
-  if (a.orbit_count != b.orbit_count) return "orbit_count";
-  if (a.header_seen != b.header_seen) return "header_seen";
-  if (a.child_active != b.child_active) return "child_active";
-  if (a.reference_count != b.reference_count) return "reference_count";
-  if (!same_elements(a.reference, b.reference)) return "reference";
-  if (a.reference_id != b.reference_id) return "reference_id";
-  if (a.reference_month != b.reference_month) return "reference_month";
-  if (a.reference_day != b.reference_day) return "reference_day";
-  if (!same_elements(a.current, b.current)) return "current";
-  if (a.current_month != b.current_month) return "current_month";
-  if (a.line_day != b.line_day) return "line_day";
-  if (bits(a.d) != bits(b.d)) return "d";
-  if (bits(a.dp) != bits(b.dp)) return "dp";
-  return "";
-}
-
 // ---------------------------------------------------------------------------
 // The generator.
 

@@ -11,6 +11,7 @@
 #include "failure.h"
 #include "processor_state.h"
 #include "matching/two_file_run.h"
+#include "support/test_support.h"
 
 // What one run leaves behind.
 struct TwoFileOutcome {
@@ -44,10 +45,6 @@ TwoFileOutcome run_engine_on(const std::string& parents,
                              const TwoFileOptions& options = {},
                              OutputSink sink = OutputSink::File,
                              ListSource source = ListSource::File);
-
-// Field by field, floats by their bits. Empty when equal, else the first
-// field that differs.
-std::string state_difference(const ProcessorState& a, const ProcessorState& b);
 
 // Generates parent files and orbit lists from a start value.
 class TwoFileGenerator {
