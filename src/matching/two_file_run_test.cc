@@ -11,23 +11,6 @@
 
 namespace {
 
-// The first line where two outputs part, for the failure message.
-std::string first_difference(const std::string& a, const std::string& b) {
-  std::size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  const std::size_t line_start = a.rfind('\n', at == 0 ? 0 : at - 1);
-  const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
-  const auto line_of = [&](const std::string& s) {
-    const std::size_t end = s.find('\n', from);
-    return from >= s.size() ? std::string("<end>")
-                            : s.substr(from, end == std::string::npos
-                                                 ? std::string::npos
-                                                 : end - from);
-  };
-  return "at byte " + std::to_string(at) + "\n  model:  " + line_of(a) +
-         "\n  engine: " + line_of(b);
-}
-
 void expect_same(const TwoFileOutcome& model, const TwoFileOutcome& engine,
                  const std::string& what) {
   EXPECT_TRUE(model.output == engine.output)
@@ -106,104 +89,180 @@ std::string name(const char* kind, std::uint64_t rng_start) {
   return std::string(kind) + " case " + std::to_string(rng_start);
 }
 
-TEST(TwoFileDifferential, RandomPairs) {
-  Coverage coverage;
-  for (std::uint64_t rng_start = 1; rng_start <= 600; ++rng_start) {
-    TwoFileGenerator g(rng_start);
-    TwoFileGenerator::Shape shape;
-    shape.parents = 1 + int(rng_start % 9);
-    shape.list = int(rng_start * 7 % 61);
-    shape.text = rng_start % 5 == 0 ? 0.3 : 0.08;
-    shape.ctrl_z = rng_start % 4 == 1;
-    const std::string parents = g.parent_file(shape);
-    const std::string list = g.orbit_list(shape);
-    const ProcessorState start = rng_start % 2 ? g.kept_state() : ProcessorState();
-    compare(parents, list, start, options_for(rng_start), name("random", rng_start),
-            &coverage);
-    if (HasFailure()) return;
-  }
-  std::printf("RandomPairs: %s\n", coverage.summary().c_str());
-  // Every pass through the index; the bounds spare some evaluations.
-  EXPECT_EQ(0u, coverage.stats.sequential_passes);
-  EXPECT_GT(coverage.stats.fast_passes, 1000u);
-  EXPECT_LT(coverage.stats.evaluated, coverage.stats.candidates);
-  EXPECT_GT(coverage.stats.accepted, 2000u);
+// The shapes of the random cases: how many lines of what, in which runs.
+struct ShapeCase {
+  const char* name;
+  std::uint64_t first, end;  // the generator's start values
+  // The shape of the case with start value r.
+  void (*shape)(std::uint64_t r, TwoFileGenerator::Shape& shape);
+  // The state before the run, drawn after the files (or not).
+  ProcessorState (*start)(std::uint64_t r, TwoFileGenerator& g);
+  OutputSink sink;
+  ListSource source;
+  // What the cases must have covered.
+  std::size_t min_fast = 0, max_fast = SIZE_MAX;
+  std::size_t min_sequential = 0, max_sequential = SIZE_MAX;
+  std::size_t min_accepted = 0;
+  int min_failures = 0;
+  bool bounds_spare = false;  // fewer orbits evaluated than in the windows
+};
+
+ProcessorState kept_state(std::uint64_t, TwoFileGenerator& g) {
+  return g.kept_state();
 }
 
-TEST(TwoFileDifferential, DirectivesInTheList) {
+const ShapeCase kShapes[] = {
+    {"RandomPairs", 1, 601,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 9);
+       s.list = int(r * 7 % 61);
+       s.text = r % 5 == 0 ? 0.3 : 0.08;
+       s.ctrl_z = r % 4 == 1;
+     },
+     [](std::uint64_t r, TwoFileGenerator& g) {
+       return r % 2 ? g.kept_state() : ProcessorState();
+     },
+     OutputSink::File, ListSource::File,
+     // Every pass through the index; the bounds spare some evaluations.
+     /*min_fast=*/1001, SIZE_MAX, 0, /*max_sequential=*/0,
+     /*min_accepted=*/2001, 0, /*bounds_spare=*/true},
+    {"DirectivesInTheList", 1000, 1150,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 6);
+       s.list = 5 + int(r % 40);
+       s.directive = 0.08;
+     },
+     kept_state, OutputSink::File, ListSource::File, 0, SIZE_MAX,
+     /*min_sequential=*/101},
+    {"UnreadableElements", 2000, 2200,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 7);
+       s.list = 1 + int(r % 50);
+       s.bad_element = r % 2 ? 0.05 : 0.01;
+     },
+     kept_state, OutputSink::File, ListSource::File, 0, SIZE_MAX, 0,
+     SIZE_MAX, 0, /*min_failures=*/51},
+    // Many dates that do not read: day numbers 0, months carried from line
+    // to line, from pass to pass and from the state before the run.
+    {"UnreadableDatesEverywhere", 3000, 3150,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 2 + int(r % 5);
+       s.list = 10 + int(r % 30);
+       s.bad_date = 0.6;
+     },
+     kept_state, OutputSink::File, ListSource::File, /*min_fast=*/301,
+     SIZE_MAX, 0, SIZE_MAX, /*min_accepted=*/301},
+    // Up to 180 parents: progress lines.
+    {"LargerListsWithProgressLines", 4000, 4012,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 60 + int(r % 4) * 40;
+       s.list = 2000 + int(r % 3) * 1500;
+       s.text = 0.02;
+       s.header = 0.01;
+     },
+     kept_state, OutputSink::File, ListSource::File, 0, SIZE_MAX, 0,
+     SIZE_MAX, /*min_accepted=*/10001},
+    // Month fields that mostly or all fail to read: those lines take the
+    // month the state holds, from the list before them, from the pass
+    // before, or from before the run.
+    {"MonthsThatDoNotRead", 7000, 7300,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 5);
+       s.list = 1 + int(r % 25);
+       s.unreadable_month = r % 3 == 0 ? 1.0 : 0.7;
+     },
+     [](std::uint64_t r, TwoFileGenerator& g) {
+       ProcessorState start = g.kept_state();
+       const int months[] = {1, 12, 7};
+       start.current_month = months[r % 3];
+       return start;
+     },
+     OutputSink::File, ListSource::File, 0, SIZE_MAX, 0, SIZE_MAX,
+     /*min_accepted=*/201},
+    // A named pipe: the loop's rewind fails, so its passes after the first
+    // find the pipe at its end.
+    {"ListThatCannotBePositioned", 9000, 9030,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 5);
+       s.list = int(r % 40);
+       s.bad_element = r % 3 == 0 ? 0.02 : 0;
+       s.directive = r % 4 == 0 ? 0.05 : 0;
+     },
+     kept_state, OutputSink::File, ListSource::Pipe, 0, /*max_fast=*/0,
+     /*min_sequential=*/21},
+    // /dev/full: the writer's buffer fails when it is first handed to the
+    // file; the run must stop after the same line, with the same console
+    // lines and the same state.
+    {"OutputThatCannotBeWritten", 6000, 6010,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 120;
+       s.list = 1500 + int(r % 5) * 500;
+       s.text = r % 2 ? 0.2 : 0.02;
+     },
+     kept_state, OutputSink::DevFull, ListSource::File, 0, SIZE_MAX, 0,
+     SIZE_MAX, 0, /*min_failures=*/6},
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class TwoFileDifferentialShape : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TwoFileDifferentialShape, MatchesTheModel) {
+  const ShapeCase& c = GetParam();
   Coverage coverage;
-  for (std::uint64_t rng_start = 1000; rng_start < 1150; ++rng_start) {
-    TwoFileGenerator g(rng_start);
+  for (std::uint64_t r = c.first; r < c.end; ++r) {
+    TwoFileGenerator g(r);
     TwoFileGenerator::Shape shape;
-    shape.parents = 1 + int(rng_start % 6);
-    shape.list = 5 + int(rng_start % 40);
-    shape.directive = 0.08;
+    c.shape(r, shape);
     const std::string parents = g.parent_file(shape);
     const std::string list = g.orbit_list(shape);
-    compare(parents, list, g.kept_state(), options_for(rng_start),
-            name("directives", rng_start), &coverage);
+    compare(parents, list, c.start(r, g), options_for(r), name(c.name, r),
+            &coverage, c.sink, c.source);
     if (HasFailure()) return;
   }
-  std::printf("DirectivesInTheList: %s\n", coverage.summary().c_str());
-  EXPECT_GT(coverage.stats.sequential_passes, 100u);
+  std::printf("%s: %s\n", c.name, coverage.summary().c_str());
+  const TwoFileStats& stats = coverage.stats;
+  EXPECT_GE(stats.fast_passes, c.min_fast);
+  EXPECT_LE(stats.fast_passes, c.max_fast);
+  EXPECT_GE(stats.sequential_passes, c.min_sequential);
+  EXPECT_LE(stats.sequential_passes, c.max_sequential);
+  EXPECT_GE(stats.accepted, c.min_accepted);
+  EXPECT_GE(coverage.failures_in_run, c.min_failures);
+  if (c.bounds_spare) {
+    EXPECT_LT(stats.evaluated, stats.candidates);
+  }
 }
 
-TEST(TwoFileDifferential, UnreadableElements) {
-  Coverage coverage;
-  for (std::uint64_t rng_start = 2000; rng_start < 2200; ++rng_start) {
-    TwoFileGenerator g(rng_start);
-    TwoFileGenerator::Shape shape;
-    shape.parents = 1 + int(rng_start % 7);
-    shape.list = 1 + int(rng_start % 50);
-    shape.bad_element = rng_start % 2 ? 0.05 : 0.01;
-    const std::string parents = g.parent_file(shape);
-    const std::string list = g.orbit_list(shape);
-    compare(parents, list, g.kept_state(), options_for(rng_start),
-            name("unreadable", rng_start), &coverage);
-    if (HasFailure()) return;
-  }
-  std::printf("UnreadableElements: %s\n", coverage.summary().c_str());
-  EXPECT_GT(coverage.failures_in_run, 50);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TwoFileDifferentialShape, testing::ValuesIn(kShapes),
+    [](const testing::TestParamInfo<ShapeCase>& info) {
+      return std::string(info.param.name);
+    });
 
-TEST(TwoFileDifferential, UnreadableDatesEverywhere) {
-  Coverage coverage;
-  // Many dates that do not read: day numbers 0, months carried from line to
-  // line, from pass to pass and from the state before the run.
-  for (std::uint64_t rng_start = 3000; rng_start < 3150; ++rng_start) {
-    TwoFileGenerator g(rng_start);
-    TwoFileGenerator::Shape shape;
-    shape.parents = 2 + int(rng_start % 5);
-    shape.list = 10 + int(rng_start % 30);
-    shape.bad_date = 0.6;
-    const std::string parents = g.parent_file(shape);
-    const std::string list = g.orbit_list(shape);
-    compare(parents, list, g.kept_state(), options_for(rng_start),
-            name("dates", rng_start), &coverage);
-    if (HasFailure()) return;
-  }
-  std::printf("UnreadableDatesEverywhere: %s\n", coverage.summary().c_str());
-  EXPECT_GT(coverage.stats.fast_passes, 300u);
-  EXPECT_GT(coverage.stats.accepted, 300u);
-}
-
-TEST(TwoFileDifferential, LargerListsWithProgressLines) {
-  Coverage coverage;
-  for (std::uint64_t rng_start = 4000; rng_start < 4012; ++rng_start) {
-    TwoFileGenerator g(rng_start);
-    TwoFileGenerator::Shape shape;
-    shape.parents = 60 + int(rng_start % 4) * 40;  // up to 180: progress lines
-    shape.list = 2000 + int(rng_start % 3) * 1500;
-    shape.text = 0.02;
-    shape.header = 0.01;
-    const std::string parents = g.parent_file(shape);
-    const std::string list = g.orbit_list(shape);
-    compare(parents, list, g.kept_state(), options_for(rng_start),
-            name("larger", rng_start), &coverage);
-    if (HasFailure()) return;
-  }
-  std::printf("LargerListsWithProgressLines: %s\n", coverage.summary().c_str());
-  EXPECT_GT(coverage.stats.accepted, 10000u);
+TEST(TwoFileDifferential, GoesOnAloneWhenTheSystemRefusesThreads) {
+  if (!threads_can_be_refused()) GTEST_SKIP() << "no RLIMIT_AS here";
+  TwoFileGenerator g(88);
+  TwoFileGenerator::Shape shape;
+  shape.parents = 40;
+  shape.list = 300;
+  const std::string parents = g.parent_file(shape);
+  const std::string list = g.orbit_list(shape);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // no cached stacks
+  EXPECT_EXIT(
+      {
+        refuse_new_threads();
+        Coverage coverage;
+        TwoFileOptions options;
+        options.threads = 4;
+        options.list_piece_bytes = 500;
+        compare(parents, list, ProcessorState(), options, "threads refused",
+                &coverage);
+        std::exit(testing::Test::HasFailure() ||
+                          coverage.stats.fast_passes == 0
+                      ? 1
+                      : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(TwoFileDifferential, RunsInSequenceKeepTheirFields) {
@@ -228,30 +287,6 @@ TEST(TwoFileDifferential, RunsInSequenceKeepTheirFields) {
       if (HasFailure() || !model.ok) return;
     }
   }
-}
-
-TEST(TwoFileDifferential, MonthsThatDoNotRead) {
-  // Lists whose month fields mostly or all fail to read: those lines take
-  // the month the state holds, from the list before them, from the pass
-  // before, or from before the run.
-  Coverage coverage;
-  for (std::uint64_t rng_start = 7000; rng_start < 7300; ++rng_start) {
-    TwoFileGenerator g(rng_start);
-    TwoFileGenerator::Shape shape;
-    shape.parents = 1 + int(rng_start % 5);
-    shape.list = 1 + int(rng_start % 25);
-    shape.unreadable_month = rng_start % 3 == 0 ? 1.0 : 0.7;
-    const std::string parents = g.parent_file(shape);
-    const std::string list = g.orbit_list(shape);
-    ProcessorState start = g.kept_state();
-    const int months[] = {1, 12, 7};
-    start.current_month = months[rng_start % 3];
-    compare(parents, list, start, options_for(rng_start), name("months", rng_start),
-            &coverage);
-    if (HasFailure()) return;
-  }
-  std::printf("MonthsThatDoNotRead: %s\n", coverage.summary().c_str());
-  EXPECT_GT(coverage.stats.accepted, 200u);
 }
 
 // An orbit line of the worked example with another ID and date fields.
@@ -361,49 +396,6 @@ TEST(TwoFileDifferential, LineEndsAndCtrlZInEveryPiece) {
   }
   std::printf("LineEndsAndCtrlZ: %s\n", coverage.summary().c_str());
   EXPECT_GT(coverage.stats.accepted, 500u);
-}
-
-TEST(TwoFileDifferential, ListThatCannotBePositioned) {
-  // A named pipe: the loop's rewind fails, so its passes after the first
-  // find the pipe at its end.
-  Coverage coverage;
-  for (std::uint64_t rng_start = 9000; rng_start < 9030; ++rng_start) {
-    TwoFileGenerator g(rng_start);
-    TwoFileGenerator::Shape shape;
-    shape.parents = 1 + int(rng_start % 5);
-    shape.list = int(rng_start % 40);
-    shape.bad_element = rng_start % 3 == 0 ? 0.02 : 0;
-    shape.directive = rng_start % 4 == 0 ? 0.05 : 0;
-    const std::string parents = g.parent_file(shape);
-    const std::string list = g.orbit_list(shape);
-    compare(parents, list, g.kept_state(), options_for(rng_start),
-            name("pipe", rng_start), &coverage, OutputSink::File, ListSource::Pipe);
-    if (HasFailure()) return;
-  }
-  std::printf("ListThatCannotBePositioned: %s\n", coverage.summary().c_str());
-  EXPECT_EQ(0u, coverage.stats.fast_passes);
-  EXPECT_GT(coverage.stats.sequential_passes, 20u);
-}
-
-TEST(TwoFileDifferential, OutputThatCannotBeWritten) {
-  Coverage coverage;
-  // /dev/full: the writer's buffer fails when it is first handed to the
-  // file; the run must stop after the same line, with the same console
-  // lines and the same state.
-  for (std::uint64_t rng_start = 6000; rng_start < 6010; ++rng_start) {
-    TwoFileGenerator g(rng_start);
-    TwoFileGenerator::Shape shape;
-    shape.parents = 120;
-    shape.list = 1500 + int(rng_start % 5) * 500;
-    shape.text = rng_start % 2 ? 0.2 : 0.02;
-    const std::string parents = g.parent_file(shape);
-    const std::string list = g.orbit_list(shape);
-    compare(parents, list, g.kept_state(), options_for(rng_start),
-            name("dev/full", rng_start), &coverage, OutputSink::DevFull);
-    if (HasFailure()) return;
-  }
-  std::printf("OutputThatCannotBeWritten: %s\n", coverage.summary().c_str());
-  EXPECT_GT(coverage.failures_in_run, 5);
 }
 
 }  // namespace

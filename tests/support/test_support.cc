@@ -1,6 +1,8 @@
 #include "support/test_support.h"
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -156,6 +158,44 @@ std::string state_difference(const ProcessorState& a, const ProcessorState& b) {
   if (bits(a.d) != bits(b.d)) return "d";
   if (bits(a.dp) != bits(b.dp)) return "dp";
   return "";
+}
+
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const std::size_t line_start = a.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+  const auto line_of = [&](const std::string& s) {
+    const std::size_t end = s.find('\n', from);
+    return from >= s.size() ? std::string("<end>")
+                            : s.substr(from, end == std::string::npos
+                                                 ? std::string::npos
+                                                 : end - from);
+  };
+  return "at byte " + std::to_string(at) + "\n  model:  " + line_of(a) +
+         "\n  engine: " + line_of(b);
+}
+
+bool threads_can_be_refused() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return false;
+#endif
+#endif
+  return access("/proc/self/statm", R_OK) == 0;
+}
+
+void refuse_new_threads() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::abort();
+  std::fclose(statm);
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0) std::abort();
+  limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (1 << 20);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::abort();
 }
 
 Annotation annotate(const std::string& table, ProcessorState* state) {

@@ -37,6 +37,19 @@ std::map<std::string, std::string> files_in(const std::string& dir);
 // field that differs.
 std::string state_difference(const ProcessorState& a, const ProcessorState& b);
 
+// Limits the address space of the process to what it holds and a megabyte
+// more: small allocations still succeed, but the system refuses every new
+// thread, whose stack does not fit. For the child process of a death test
+// (EXPECT_EXIT) only, where threads_can_be_refused().
+void refuse_new_threads();
+// False under a sanitizer, which needs address space of its own, and
+// without /proc.
+bool threads_can_be_refused();
+
+// Where two outputs part, for a failure message: the byte, and the line
+// around it in each.
+std::string first_difference(const std::string& a, const std::string& b);
+
 // The result of annotating a table in-process.
 struct Annotation {
   std::string output;   // bytes written to the output file
