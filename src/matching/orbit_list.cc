@@ -306,7 +306,8 @@ bool index_by_day(WorkerTeam& team, const std::vector<Piece>& pieces,
     list->min_day = *lo;
     list->max_day = *hi;
   }
-  const std::size_t span = std::size_t(list->max_day - list->min_day + 1);
+  const std::size_t span =
+      std::size_t(list->max_day - list->min_day) + std::size_t(1);
   list->day_offsets.assign(kDayClasses * span + 1, 0);
   const auto row = [&](std::size_t o) {
     return std::size_t(day_class(o)) * span +

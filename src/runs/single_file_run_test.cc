@@ -69,7 +69,7 @@ Outcome run_on(const std::string& table, OutputSink sink,
 Outcome expect_as_model(const std::string& table,
                         const SingleFileOptions& options, OutputSink sink,
                         const std::string& what) {
-  const Outcome model = run_on(table, sink, run_single_file_model);
+  Outcome model = run_on(table, sink, run_single_file_model);
   const Outcome run = run_on(
       table, sink,
       [&](RecordReader& input, ProcessorState& state, const RunContext& context,

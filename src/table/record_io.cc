@@ -43,7 +43,7 @@ bool RecordSplitter::next(const char* span, std::size_t* at, std::size_t end,
   const std::size_t n = std::size_t(lf - from);
   *at += n + 1;
   if (held_size_ == 0) {
-    *record = {from, kept(n, n > 0 ? lf[-1] : 0), false};
+    *record = {from, kept(n, n > 0 ? lf[-1] : '\0'), false};
     return true;
   }
   hold(from, n);
