@@ -250,13 +250,11 @@ bool split_records(WorkerTeam& team, std::vector<Piece>& pieces,
   return true;
 }
 
-// Phase 3, the index by day: the orbit lines in list order, the month each
-// leaves in the state, their day numbers before the year wrap, the other
-// records, and the slots of the orbit lines sorted by day class and base
-// day (a counting sort).
-//   returns false when there is not enough memory
-bool index_by_day(WorkerTeam& team, const std::vector<Piece>& pieces,
-                  const ListDates& dates, OrbitList* list) {
+// Phase 3, the index by day, first part: the orbit lines in list order, the
+// month each leaves in the state, their day numbers before the year wrap,
+// and the other records.
+void number_orbit_lines(WorkerTeam& team, const std::vector<Piece>& pieces,
+                        const ListDates& dates, OrbitList* list) {
   std::size_t orbits = 0;
   std::vector<std::size_t> first_orbit(pieces.size());
   std::vector<std::int8_t> month_before(pieces.size());
@@ -293,6 +291,13 @@ bool index_by_day(WorkerTeam& team, const std::vector<Piece>& pieces,
       ++o;
     }
   });
+}
+
+// Phase 3, second part: the slots of the orbit lines sorted by day class and
+// base day (a counting sort).
+//   returns false when there is not enough memory
+bool sort_by_day(OrbitList* list) {
+  const std::size_t orbits = list->orbit_count();
   const auto day_class = [&](std::size_t o) {
     const std::int8_t m = list->month[o];
     return m == kCarriedMonth ? kCarried
@@ -428,6 +433,7 @@ ListLoad load_orbit_list(std::FILE* file, const AngleConstants& angles,
     return ListLoad::NoMemory;
   if (directive) return ListLoad::Directive;
   if (list->records > UINT32_MAX) return ListLoad::TooLarge;
-  if (!index_by_day(team, pieces, dates, list)) return ListLoad::NoMemory;
+  number_orbit_lines(team, pieces, dates, list);
+  if (!sort_by_day(list)) return ListLoad::NoMemory;
   return fill_list_terms(team, angles, needed, list);
 }
