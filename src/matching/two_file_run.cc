@@ -301,13 +301,13 @@ bool run_indexed_passes(const std::vector<LineBuffer>& parents,
   const std::size_t lead = std::size_t(team.helpers() + 1) * 8;
   IndexedPasses indexed(parents, jobs, list, state, context, lead,
                         options.stats);
-  PipelineShape shape;
-  shape.stages = IndexedPasses::kStages;
-  shape.stage_count = 2;
-  shape.items = jobs.size();
-  shape.lead = lead;
-  shape.held_limit = options.pending_bytes;
-  run_ordered_pipeline(team, shape, indexed);
+  run_ordered_pipeline(team,
+                       {.stages = IndexedPasses::kStages,
+                        .stage_count = 2,
+                        .items = jobs.size(),
+                        .lead = lead,
+                        .held_limit = options.pending_bytes},
+                       indexed);
   if (indexed.failed()) {
     *failure = indexed.failure();
     return false;

@@ -185,11 +185,11 @@ bool run_single_file(RecordReader& input, ProcessorState& state,
     batches.resize(lead, Batch(batch_lines));
     WorkerTeam team(threads - 1);
     SingleFileWork work(input, state, kept, context, batches);
-    PipelineShape shape;
-    shape.stages = SingleFileWork::kStages;
-    shape.stage_count = 3;
-    shape.lead = lead;
-    run_ordered_pipeline(team, shape, work);
+    run_ordered_pipeline(team,
+                         {.stages = SingleFileWork::kStages,
+                          .stage_count = 3,
+                          .lead = lead},
+                         work);
     if (work.failed()) {
       *failure = work.failure();
       return false;

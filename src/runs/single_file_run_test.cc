@@ -21,26 +21,13 @@ struct Outcome {
   ProcessorState state;
 };
 
-std::string contents(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string bytes;
-  char chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.append(chunk, n);
-  return bytes;
-}
-
 // Runs `annotate` on the table from a state reset for a single-file run,
 // writing to a temporary file or to /dev/full, where every write fails.
 template <class Annotate>
 Outcome run_on(const std::string& table, OutputSink sink,
                const Annotate& annotate) {
   static const AngleConstants angles = make_angle_constants();
-  std::FILE* input = std::tmpfile();
-  std::fwrite(table.data(), 1, table.size(), input);
-  std::rewind(input);
+  std::FILE* input = file_holding(table);
   std::FILE* output = sink == OutputSink::File ? std::tmpfile()
                                                : std::fopen("/dev/full", "wb");
   std::FILE* console = std::tmpfile();
@@ -56,8 +43,8 @@ Outcome run_on(const std::string& table, OutputSink sink,
       outcome.failure = {FailureKind::OutputWrite, FailureWhere::SingleFileClose};
     }
   }
-  if (sink == OutputSink::File) outcome.output = contents(output);
-  outcome.console = contents(console);
+  if (sink == OutputSink::File) outcome.output = file_contents(output);
+  outcome.console = file_contents(console);
   std::fclose(input);
   std::fclose(output);
   std::fclose(console);

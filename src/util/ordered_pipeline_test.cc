@@ -63,11 +63,11 @@ TEST(OrderedPipeline, EveryItemThroughEveryStageInOrderWithABoundedLead) {
       WorkerTeam team(helpers);
       // Items until the first stage says item 99 is the last.
       Recorder recorder(lead, 99, 0);
-      PipelineShape shape;
-      shape.stages = kReadComputeWrite;
-      shape.stage_count = 3;
-      shape.lead = lead;
-      EXPECT_EQ(100u, run_ordered_pipeline(team, shape, recorder));
+      EXPECT_EQ(100u, run_ordered_pipeline(
+                          team,
+                          {.stages = kReadComputeWrite, .stage_count = 3,
+                           .lead = lead},
+                          recorder));
       EXPECT_EQ(first_items(100), recorder.order[0]);
       EXPECT_EQ(first_items(100), recorder.order[2]);
       EXPECT_EQ(100u, recorder.order[1].size());
@@ -82,12 +82,13 @@ TEST(OrderedPipeline, ALaterStageEndsTheRunAtItsItem) {
   for (int helpers : {0, 2}) {
     WorkerTeam team(helpers);
     Recorder recorder(4, 10, 2);  // the writer stops at item 10
-    PipelineShape shape;
-    shape.stages = kReadComputeWrite;
-    shape.stage_count = 3;
-    shape.items = 50;
-    shape.lead = 4;
-    EXPECT_EQ(11u, run_ordered_pipeline(team, shape, recorder)) << helpers;
+    EXPECT_EQ(11u, run_ordered_pipeline(team,
+                                        {.stages = kReadComputeWrite,
+                                         .stage_count = 3,
+                                         .items = 50,
+                                         .lead = 4},
+                                        recorder))
+        << helpers;
     EXPECT_EQ(first_items(11), recorder.order[2]) << helpers;
     // At most the lead's worth of items were begun beyond it.
     EXPECT_LE(recorder.order[0].size(), 11u + 4u) << helpers;
@@ -121,13 +122,14 @@ TEST(OrderedPipeline, HeldBytesHoldBackAllButTheOldestItem) {
                                         StageOrder::InOrder};
   WorkerTeam team(3);
   Holder holder;
-  PipelineShape shape;
-  shape.stages = kMatchWrite;
-  shape.stage_count = 2;
-  shape.items = 200;
-  shape.lead = 16;
-  shape.held_limit = 250;  // two and a half items' worth
-  EXPECT_EQ(200u, run_ordered_pipeline(team, shape, holder));
+  EXPECT_EQ(200u, run_ordered_pipeline(team,
+                                       {.stages = kMatchWrite,
+                                        .stage_count = 2,
+                                        .items = 200,
+                                        .lead = 16,
+                                        // two and a half items' worth
+                                        .held_limit = 250},
+                                       holder));
   // An item begins only while less than the limit is held (or when it is
   // the oldest): the limit and what the four threads computed meanwhile,
   // not the sixteen items the lead allows.

@@ -124,6 +124,24 @@ void write_file(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+std::FILE* file_holding(const std::string& bytes) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  return file;
+}
+
+std::string file_contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string bytes;
+  char chunk[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.append(chunk, n);
+  return bytes;
+}
+
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
@@ -216,19 +234,10 @@ Annotation annotate(const std::string& table, ProcessorState* state) {
     result.ok = run_single_file(reader, *state, context, &result.failure);
     if (!writer.flush()) result.ok = false;
   }
-  auto contents = [](std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string bytes;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-      bytes.append(chunk, n);
-    std::fclose(file);
-    return bytes;
-  };
-  result.output = contents(output);
-  result.console = contents(console);
+  result.output = file_contents(output);
+  result.console = file_contents(console);
+  std::fclose(output);
+  std::fclose(console);
   std::fclose(input);
   return result;
 }

@@ -5,6 +5,7 @@
 #ifndef DCR_TESTS_SUPPORT_TEST_SUPPORT_H_
 #define DCR_TESTS_SUPPORT_TEST_SUPPORT_H_
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -29,6 +30,12 @@ class TempDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// A temporary file holding the bytes, at its first byte.
+std::FILE* file_holding(const std::string& bytes);
+// Every byte of an open file from its first, after a flush; the file stays
+// open.
+std::string file_contents(std::FILE* file);
 
 // Every regular file below dir (names relative to it) with its bytes.
 std::map<std::string, std::string> files_in(const std::string& dir);

@@ -19,24 +19,6 @@
 
 namespace {
 
-std::FILE* file_holding(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
-  return file;
-}
-
-std::string contents(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string bytes;
-  char chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.append(chunk, n);
-  return bytes;
-}
-
 // A named pipe that a thread fills with the bytes and closes.
 class FilledPipe {
  public:
@@ -99,8 +81,8 @@ TwoFileOutcome run_with_files(const std::string& parents,
       outcome.failure = {FailureKind::OutputWrite, FailureWhere::TwoFileClose};
     }
   }
-  if (sink == OutputSink::File) outcome.output = contents(output);
-  outcome.console = contents(console);
+  if (sink == OutputSink::File) outcome.output = file_contents(output);
+  outcome.console = file_contents(console);
   outcome.state = state;
   std::fclose(output);
   std::fclose(console);
