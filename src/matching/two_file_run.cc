@@ -29,10 +29,11 @@ std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
   for (std::size_t p = 0; p < parents.size(); ++p) {
     LineBuffer line = parents[p];
     ahead.orbit_count = 0;  // as the run sets it before each parent line
-    const LineStep step = step_line(line, ahead, angles.rad);
+    OrbitElements elements;
+    const LineStep step = step_line(line, ahead, angles.rad, &elements);
     if (!step.reference) continue;
-    take_line(step, line, compute_line(step, line, OrbitTerms{}, angles),
-              ahead);
+    take_line(step, line, elements,
+              compute_line(step, line, OrbitTerms{}, angles), ahead);
     if (step.unreadable) break;
     ParentJob job;
     job.parent_line = p;
@@ -79,11 +80,13 @@ void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
   state.current_month =
       list.month[o] != kCarriedMonth ? list.month[o] : job.carried_month;
   LineBuffer line = list.line(list.orbit_record[o]);
-  const LineStep step = step_line(line, state, angles.rad);
+  OrbitElements unused;  // the line is a comparison
+  const LineStep step = step_line(line, state, angles.rad, &unused);
   OrbitTerms reference{};
   reference.elements = state.reference;
   fill_terms(step.mode, reference, angles);
-  take_line(step, line, compute_line(step, line, reference, angles), state);
+  take_line(step, line, state.reference,
+            compute_line(step, line, reference, angles), state);
 }
 
 // The passes of the straightforward loop itself over the list, for the

@@ -64,7 +64,8 @@ void relabel_header(LineBuffer& line, CriterionMode mode) {
 
 }  // namespace
 
-LineStep step_line(LineBuffer& line, RunFields& state, float rad) {
+LineStep step_line(LineBuffer& line, RunFields& state, float rad,
+                   OrbitElements* reference) {
   LineStep step;
   CriterionMode directive_mode = CriterionMode::DAndDPrime;
   step.kind = classify_line(line, &directive_mode);
@@ -89,7 +90,7 @@ LineStep step_line(LineBuffer& line, RunFields& state, float rad) {
         state.header_seen = true;
         step.generated_header = true;
       }
-      if (!read_elements(line, rad, &step.elements)) {
+      if (!read_elements(line, rad, reference)) {
         step.unreadable = true;
         break;
       }
@@ -129,14 +130,15 @@ LineValues compute_line(const LineStep& step, LineBuffer& line,
 }
 
 void take_line(const LineStep& step, const LineBuffer& line,
-               const LineValues& values, KeptFields& kept) {
+               const OrbitElements& reference, const LineValues& values,
+               KeptFields& kept) {
   const LineDate& date = values.date;
   if (step.reference) {
     if (date.read != DateRead::Neither) kept.reference_month = date.month;
     if (date.read == DateRead::Both) kept.reference_day = date.day_number;
     kept.line_day = kept.reference_day;
     if (step.unreadable) return;
-    kept.reference = step.elements;
+    kept.reference = reference;
     std::memcpy(kept.reference_id.data(), column_ptr(line, kIdColumn),
                 kIdWidth);
     kept.d = 0;
@@ -154,39 +156,23 @@ void take_line(const LineStep& step, const LineBuffer& line,
   }
 }
 
-void write_generated_header(const LineStep& step, RecordWriter& output) {
-  if (!step.generated_header) return;
-  const std::string_view header = generated_header(step.mode);
-  output.write_record(header.data(), header.size());
+void write_progress_line(const LineStep& step, const KeptFields& kept,
+                         std::FILE* console) {
+  // The count right-aligned in three columns; "***" from 1000 on.
+  char count[3] = {'*', '*', '*'};
+  if (step.reference_count <= 999) {
+    for (int k = 2, n = step.reference_count; k >= 0; --k, n /= 10)
+      count[k] = k < 2 && n == 0 ? ' ' : char('0' + n % 10);
+  }
+  std::fwrite(kProgressStart.data(), 1, kProgressStart.size(), console);
+  std::fwrite(kept.reference_id.data(), 1, kIdWidth, console);
+  std::fwrite(kProgressCount.data(), 1, kProgressCount.size(), console);
+  std::fwrite(count, 1, 3, console);
+  std::fwrite("\r\n", 1, 2, console);
 }
 
-void write_reference_records(const LineStep& step, const KeptFields& kept,
-                             const RunContext& context) {
-  if (step.progress) {
-    // The count right-aligned in three columns; "***" from 1000 on.
-    char count[3] = {'*', '*', '*'};
-    if (step.reference_count <= 999) {
-      for (int k = 2, n = step.reference_count; k >= 0; --k, n /= 10)
-        count[k] = k < 2 && n == 0 ? ' ' : char('0' + n % 10);
-    }
-    std::FILE* console = context.console;
-    std::fwrite(kProgressStart.data(), 1, kProgressStart.size(), console);
-    std::fwrite(kept.reference_id.data(), 1, kIdWidth, console);
-    std::fwrite(kProgressCount.data(), 1, kProgressCount.size(), console);
-    std::fwrite(count, 1, 3, console);
-    std::fwrite("\r\n", 1, 2, console);
-  }
-  if (step.empty_records) {
-    context.output.write_record("", 0);
-    context.output.write_record("", 0);
-  }
-}
-
-void write_line(const LineStep& step, const LineBuffer& line, int length,
-                RecordWriter& output) {
-  output.write_record(line.data(), std::size_t(length));
-  if (!step.label_line) return;
-  const ModeLabels& labels = kModeLabels[mode_number(step.mode)];
+void write_label_line(CriterionMode mode, RecordWriter& output) {
+  const ModeLabels& labels = kModeLabels[mode_number(mode)];
   LineBuffer label = blank_line();
   put_label(label, kFirstValueColumn, labels.label_first);
   put_label(label, kSecondValueColumn, labels.label_second);

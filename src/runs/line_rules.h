@@ -53,7 +53,6 @@ struct LineStep {
                                // reference of a two-file run)
   bool label_line = false;  // the label line follows the line
   std::int32_t reference_count = 0;  // a reference's count, for the progress
-  OrbitElements elements;            // a reference's elements
 };
 
 // Advances the run fields over one line:
@@ -61,12 +60,14 @@ struct LineStep {
 //   header     sets header_seen; below a reference (orbit_count >= 1) it
 //              takes the labels of the mode in columns 40-43 and 45-48
 //   orbit      counts the line in orbit_count and child_active; the first of
-//              a section is the reference: its elements are read here, the
-//              first reference of a run without a header line gets the
-//              generated header, every 50th reference a progress line
+//              a section is the reference: its elements are read here into
+//              *reference, the first reference of a run without a header
+//              line gets the generated header, every 50th reference a
+//              progress line
 // and says what the line becomes. The kept fields are take_line's.
 // May rewrite the line (a header's labels).
-LineStep step_line(LineBuffer& line, RunFields& state, float rad);
+LineStep step_line(LineBuffer& line, RunFields& state, float rad,
+                   OrbitElements* reference);
 
 // What the line itself gives, from the line and the reference alone.
 struct LineValues {
@@ -89,30 +90,33 @@ LineValues compute_line(const LineStep& step, LineBuffer& line,
 // Takes an orbit line into the kept fields, in line order:
 //   reference   reference_month and reference_day from its date (an
 //               unreadable field keeps the earlier value), line_day; its
-//               elements and ID as the reference; d and dp 0
+//               elements (`reference`, as step_line read them) and ID as
+//               the reference; d and dp 0
 //   comparison  current_month (kept when unreadable) and line_day (0 when
 //               unreadable) with the year wrap against reference_month; its
 //               elements as current; d and dp
 // Of a line whose elements do not read only the date is taken.
 void take_line(const LineStep& step, const LineBuffer& line,
-               const LineValues& values, KeptFields& kept);
+               const OrbitElements& reference, const LineValues& values,
+               KeptFields& kept);
 
 // Writes the generated header when the step calls for one.
-void write_generated_header(const LineStep& step, RecordWriter& output);
+inline void write_generated_header(const LineStep& step, RecordWriter& output);
 
 // Writes what goes before a reference line once its elements have read: the
 // progress line to the console ("親ﾌｧｲﾙ進捗 CID1=", the reference ID, " NOYA="
 // and the count right-aligned in 3 columns, "***" from 1000) and, in a
 // two-file run, two empty records.
-void write_reference_records(const LineStep& step, const KeptFields& kept,
-                             const RunContext& context);
+inline void write_reference_records(const LineStep& step,
+                                    const KeptFields& kept,
+                                    const RunContext& context);
 
 // Writes the first `length` bytes of the line as a record, then the label
 // line when the step calls for one: 48 bytes, the labels of the mode in
 // columns 40-43 and 45-48 (modes 1 and 2 label the VG column, where their
 // one value goes).
-void write_line(const LineStep& step, const LineBuffer& line, int length,
-                RecordWriter& output);
+inline void write_line(const LineStep& step, const LineBuffer& line,
+                       int length, RecordWriter& output);
 
 // The record written in place of a header above the first reference, for the
 // given mode (77 bytes).
@@ -141,5 +145,36 @@ void compute_values(CriterionMode mode, const OrbitTerms& reference,
 // Writes the values of a comparison line into columns 40-43 and, when the
 // mode has a second value, 45-48.
 void put_values(LineBuffer& line, CriterionMode mode, float d, float dp);
+
+// ---------------------------------------------------------------------------
+// The writers above check the step where the runs call them, line after
+// line, and leave the rare records to these.
+
+void write_progress_line(const LineStep& step, const KeptFields& kept,
+                         std::FILE* console);
+void write_label_line(CriterionMode mode, RecordWriter& output);
+
+inline void write_generated_header(const LineStep& step,
+                                   RecordWriter& output) {
+  if (!step.generated_header) return;
+  const std::string_view header = generated_header(step.mode);
+  output.write_record(header.data(), header.size());
+}
+
+inline void write_reference_records(const LineStep& step,
+                                    const KeptFields& kept,
+                                    const RunContext& context) {
+  if (step.progress) write_progress_line(step, kept, context.console);
+  if (step.empty_records) {
+    context.output.write_record("", 0);
+    context.output.write_record("", 0);
+  }
+}
+
+inline void write_line(const LineStep& step, const LineBuffer& line,
+                       int length, RecordWriter& output) {
+  output.write_record(line.data(), std::size_t(length));
+  if (step.label_line) write_label_line(step.mode, output);
+}
 
 #endif  // DCR_RUNS_LINE_RULES_H_

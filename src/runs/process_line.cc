@@ -7,7 +7,8 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
                         const RunContext& context, Failure* failure) {
   const FailureWhere where =
       state.two_file ? FailureWhere::TwoFileRun : FailureWhere::SingleFileRun;
-  const LineStep step = step_line(line, state, context.angles.rad);
+  OrbitElements elements;  // a reference's
+  const LineStep step = step_line(line, state, context.angles.rad, &elements);
   write_generated_header(step, context.output);
   if (step.kind == LineKind::Orbit) {
     OrbitTerms reference{};
@@ -17,7 +18,7 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
     }
     const LineValues values =
         compute_line(step, line, reference, context.angles);
-    take_line(step, line, values, state);
+    take_line(step, line, elements, values, state);
     if (step.unreadable || values.unreadable) {
       *failure = {FailureKind::ElementUnreadable, where};
       return LineResult::Failed;

@@ -13,21 +13,30 @@ namespace {
 
 constexpr std::size_t kMaxBatchesInFlight = 64;
 
-// One line of a batch: what the walk decided, what a worker computed.
-struct BatchLine {
+// What the walk decided for one line of a batch.
+struct Walked {
   LineStep step;
-  std::int32_t reference = 0;  // a comparison's in Batch::references
-  LineValues values;
-  std::int32_t length = 0;     // the line without trailing blanks
+  std::int32_t reference = 0;  // its reference in Batch::references
 };
 
+// What a worker computed for one line of a batch.
+struct Computed {
+  LineValues values;
+  std::int32_t length = 0;  // the line without trailing blanks
+};
+
+// The arrays are apart so that each stage touches only what it needs: the
+// batches in flight hold megabytes, far more than the caches.
 struct Batch {
   explicit Batch(int capacity)
-      : lines(std::size_t(capacity)), plans(std::size_t(capacity)) {}
+      : lines(std::size_t(capacity)),
+        walked(std::size_t(capacity)),
+        computed(std::size_t(capacity)) {}
 
   std::vector<LineBuffer> lines;
-  std::vector<BatchLine> plans;
-  std::vector<OrbitElements> references;  // those its comparisons use
+  std::vector<Walked> walked;
+  std::vector<Computed> computed;
+  std::vector<OrbitElements> references;  // those its lines use
   int count = 0;                          // lines held
   std::uint64_t first_line = 0;  // the number of its first line, 1-based
 };
@@ -48,15 +57,16 @@ bool walk_batch(RecordReader& input, ProcessorState& state,
   while (batch.count < capacity) {
     LineBuffer& line = batch.lines[std::size_t(batch.count)];
     if (!input.read(line)) return false;
-    BatchLine& plan = batch.plans[std::size_t(batch.count)];
+    Walked& walked = batch.walked[std::size_t(batch.count)];
     ++batch.count;
-    plan.step = step_line(line, state, angles.rad);
-    if (plan.step.unreadable) return false;
-    if (plan.step.reference) {
-      state.reference = plan.step.elements;
-      batch.references.push_back(state.reference);
+    OrbitElements elements;
+    walked.step = step_line(line, state, angles.rad, &elements);
+    if (walked.step.unreadable) return false;
+    if (walked.step.reference) {
+      state.reference = elements;
+      batch.references.push_back(elements);
     }
-    plan.reference = std::int32_t(batch.references.size()) - 1;
+    walked.reference = std::int32_t(batch.references.size()) - 1;
   }
   return true;
 }
@@ -70,17 +80,18 @@ void compute_batch(Batch& batch, const AngleConstants& angles) {
   std::int32_t reference_filled = -1;
   for (std::size_t k = 0; k < std::size_t(batch.count); ++k) {
     LineBuffer& line = batch.lines[k];
-    BatchLine& plan = batch.plans[k];
-    if (plan.step.comparison && plan.reference != reference_filled) {
+    const Walked& walked = batch.walked[k];
+    Computed& computed = batch.computed[k];
+    if (walked.step.comparison && walked.reference != reference_filled) {
       reference = OrbitTerms{};
-      reference.elements = batch.references[std::size_t(plan.reference)];
-      fill_terms(plan.step.mode, reference, angles);
-      reference_filled = plan.reference;
+      reference.elements = batch.references[std::size_t(walked.reference)];
+      fill_terms(walked.step.mode, reference, angles);
+      reference_filled = walked.reference;
     }
-    plan.values = plan.step.unreadable
-                      ? LineValues()
-                      : compute_line(plan.step, line, reference, angles);
-    plan.length = trimmed_length(line);
+    computed.values = walked.step.unreadable
+                          ? LineValues()
+                          : compute_line(walked.step, line, reference, angles);
+    computed.length = trimmed_length(line);
   }
 }
 
@@ -92,16 +103,22 @@ bool write_batch(Batch& batch, const RunContext& context, KeptFields& kept,
                  Failure* failure) {
   for (std::size_t k = 0; k < std::size_t(batch.count); ++k) {
     const LineBuffer& line = batch.lines[k];
-    const BatchLine& plan = batch.plans[k];
-    write_generated_header(plan.step, context.output);
-    take_line(plan.step, line, plan.values, kept);
-    if (plan.step.unreadable || plan.values.unreadable) {
+    const LineStep& step = batch.walked[k].step;
+    const Computed& computed = batch.computed[k];
+    write_generated_header(step, context.output);
+    // The elements of a reference that read, as the walk read them.
+    const bool taken = step.reference && !step.unreadable;
+    take_line(step, line,
+              taken ? batch.references[std::size_t(batch.walked[k].reference)]
+                    : kept.reference,
+              computed.values, kept);
+    if (step.unreadable || computed.values.unreadable) {
       *failure = {FailureKind::ElementUnreadable, FailureWhere::SingleFileRun};
       locate_line(failure, FailureFile::Table, batch.first_line + k);
       return false;
     }
-    write_reference_records(plan.step, kept, context);
-    write_line(plan.step, line, plan.length, context.output);
+    write_reference_records(step, kept, context);
+    write_line(step, line, computed.length, context.output);
     if (context.output.failed()) {
       *failure = {FailureKind::OutputWrite, FailureWhere::SingleFileRun};
       return false;

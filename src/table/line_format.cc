@@ -161,37 +161,48 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,
                                    1e5, 1e6, 1e7, 1e8};
 constexpr int kPlainDigits = 8;
 
-bool read_real_field(std::string_view field, float* value) {
+// read_real_field on `width` bytes: inline, so that the reading of the
+// element fields of a line is unrolled for their fixed width.
+inline bool read_real(const char* field, std::size_t width, float* value) {
   // The quick path, for nearly every field of a table: blanks anywhere, a
   // sign before anything else, digits and one point; up to eight digits.
   // Anything else (an exponent, more digits, a sign or a point alone) goes
   // to the general reader, which reads or refuses it.
-  std::uint32_t m = 0;
+  std::uint32_t m = 0;  // the digits (wrapping past nine: then not used)
   int digits = 0, fraction_digits = 0;
   bool point = false, negative = false, started = false;
-  for (const char c : field) {
-    if (c == ' ') continue;
-    if (is_digit(c) && digits < kPlainDigits) {
-      m = m * 10 + std::uint32_t(c - '0');
+  for (std::size_t k = 0; k < width; ++k) {
+    const char c = field[k];
+    const unsigned digit = unsigned(static_cast<unsigned char>(c)) - '0';
+    if (digit < 10) {
+      m = m * 10 + digit;
       ++digits;
-      if (point) ++fraction_digits;
+      fraction_digits += int(point);
+      started = true;
+    } else if (c == ' ') {
+      // blanks are ignored anywhere
     } else if (c == '.' && !point) {
-      point = true;
+      point = started = true;
     } else if (is_sign(c) && !started) {
       negative = c == '-';
+      started = true;
     } else {
-      return read_general_real(field, value);
+      return read_general_real({field, width}, value);
     }
-    started = true;
   }
   if (!started) {
     *value = 0;  // a blank field
     return true;
   }
-  if (digits == 0) return read_general_real(field, value);
+  if (digits == 0 || digits > kPlainDigits)
+    return read_general_real({field, width}, value);
   const float v = float(double(m) / kPowersOfTen[fraction_digits]);
   *value = negative ? -v : v;
   return true;
+}
+
+bool read_real_field(std::string_view field, float* value) {
+  return read_real(field.data(), field.size(), value);
 }
 
 DateRead read_month_day(const LineBuffer& line, int* month, int* day) {
@@ -205,9 +216,8 @@ DateRead read_month_day(const LineBuffer& line, int* month, int* day) {
 bool read_elements(const LineBuffer& line, float rad, OrbitElements* elements) {
   float v[5];
   for (int k = 0; k < 5; ++k) {
-    if (!read_real_field(
-            columns(line, kElementColumn + k * kElementWidth, kElementWidth),
-            &v[k]))
+    if (!read_real(column_ptr(line, kElementColumn + k * kElementWidth),
+                   kElementWidth, &v[k]))
       return false;
   }
   elements->e = v[0];

@@ -16,12 +16,6 @@ std::size_t RecordSplitter::data_end(const char* bytes, std::size_t n) {
                            : n;
 }
 
-std::size_t RecordSplitter::kept(std::size_t n, char last) const {
-  // The CR of a CR LF, or a CR as the very last byte of the data.
-  if (n > 0 && last == '\r') --n;
-  return std::min(n, held_.size());
-}
-
 void RecordSplitter::hold(const char* bytes, std::size_t n) {
   if (held_size_ < held_.size())
     std::memcpy(held_.data() + held_size_, bytes,
@@ -30,22 +24,17 @@ void RecordSplitter::hold(const char* bytes, std::size_t n) {
   held_size_ += n;
 }
 
-bool RecordSplitter::next(const char* span, std::size_t* at, std::size_t end,
-                          Record* record) {
+bool RecordSplitter::next_across(const char* span, std::size_t* at,
+                                 std::size_t end, const char* lf,
+                                 Record* record) {
   const char* from = span + *at;
-  const std::size_t available = end - *at;
-  const char* lf = static_cast<const char*>(std::memchr(from, '\n', available));
   if (lf == nullptr) {
-    hold(from, available);
+    hold(from, end - *at);
     *at = end;
     return false;
   }
   const std::size_t n = std::size_t(lf - from);
   *at += n + 1;
-  if (held_size_ == 0) {
-    *record = {from, kept(n, n > 0 ? lf[-1] : '\0'), false};
-    return true;
-  }
   hold(from, n);
   *record = {held_.data(), kept(held_size_, held_last_), true};
   held_size_ = 0;
@@ -94,7 +83,7 @@ bool RecordReader::read(LineBuffer& line) {
     std::memcpy(line.data(), record.bytes, line.size());
   else
     std::memcpy(line.data(), record.bytes, record.length);
-  std::memset(line.data() + record.length, ' ', line.size() - record.length);
+  for (std::size_t k = record.length; k < line.size(); ++k) line[k] = ' ';
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "orbit_types.h"
@@ -46,13 +47,35 @@ class RecordSplitter {
   [[nodiscard]] bool finish(Record* record);
 
  private:
+  // next() for a record that began in an earlier span, or runs past this
+  // one.
+  bool next_across(const char* span, std::size_t* at, std::size_t end,
+                   const char* lf, Record* record);
   void hold(const char* bytes, std::size_t n);
-  std::size_t kept(std::size_t n, char last) const;
+  std::size_t kept(std::size_t n, char last) const {
+    // The CR of a CR LF, or a CR as the very last byte of the data.
+    if (n > 0 && last == '\r') --n;
+    return n < held_.size() ? n : held_.size();
+  }
 
   LineBuffer held_;           // the first bytes of a record begun earlier
   std::size_t held_size_ = 0;  // all of its bytes so far
   char held_last_ = 0;         // the last of them
 };
+
+inline bool RecordSplitter::next(const char* span, std::size_t* at,
+                                 std::size_t end, Record* record) {
+  // The usual record: whole in the span, nothing held before it.
+  const char* from = span + *at;
+  const char* lf =
+      static_cast<const char*>(std::memchr(from, '\n', end - *at));
+  if (lf == nullptr || held_size_ != 0)
+    return next_across(span, at, end, lf, record);
+  const std::size_t n = std::size_t(lf - from);
+  *at += n + 1;
+  *record = {from, kept(n, n > 0 ? lf[-1] : '\0'), false};
+  return true;
+}
 
 // Reads the records of a file opened in binary mode.
 class RecordReader {
