@@ -29,11 +29,13 @@ std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
   for (std::size_t p = 0; p < parents.size(); ++p) {
     LineBuffer line = parents[p];
     ahead.orbit_count = 0;  // as the run sets it before each parent line
+    LineStep step;
     OrbitElements elements;
-    const LineStep step = step_line(line, ahead, angles.rad, &elements);
+    step_line(line, ahead, angles.rad, &step, &elements);
     if (!step.reference) continue;
-    take_line(step, line, elements,
-              compute_line(step, line, OrbitTerms{}, angles), ahead);
+    LineValues values;
+    compute_line(step, line, OrbitTerms{}, angles, &values);
+    take_line(step, line, elements, values, ahead);
     if (step.unreadable) break;
     ParentJob job;
     job.parent_line = p;
@@ -80,13 +82,15 @@ void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
   state.current_month =
       list.month[o] != kCarriedMonth ? list.month[o] : job.carried_month;
   LineBuffer line = list.line(list.orbit_record[o]);
+  LineStep step;
   OrbitElements unused;  // the line is a comparison
-  const LineStep step = step_line(line, state, angles.rad, &unused);
+  step_line(line, state, angles.rad, &step, &unused);
   OrbitTerms reference{};
   reference.elements = state.reference;
   fill_terms(step.mode, reference, angles);
-  take_line(step, line, state.reference,
-            compute_line(step, line, reference, angles), state);
+  LineValues values;
+  compute_line(step, line, reference, angles, &values);
+  take_line(step, line, state.reference, values, state);
 }
 
 // The passes of the straightforward loop itself over the list, for the

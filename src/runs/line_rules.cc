@@ -64,9 +64,10 @@ void relabel_header(LineBuffer& line, CriterionMode mode) {
 
 }  // namespace
 
-LineStep step_line(LineBuffer& line, RunFields& state, float rad,
-                   OrbitElements* reference) {
-  LineStep step;
+void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* out,
+               OrbitElements* reference) {
+  LineStep& step = *out;
+  step = LineStep();
   CriterionMode directive_mode = CriterionMode::DAndDPrime;
   step.kind = classify_line(line, &directive_mode);
   switch (step.kind) {
@@ -106,19 +107,19 @@ LineStep step_line(LineBuffer& line, RunFields& state, float rad,
   // After every line written while the reference is the last orbit seen,
   // so also after an empty or a text line that follows it.
   step.label_line = !state.two_file && state.orbit_count == 1;
-  return step;
 }
 
-LineValues compute_line(const LineStep& step, LineBuffer& line,
-                        const OrbitTerms& reference,
-                        const AngleConstants& angles) {
-  LineValues values;
-  if (step.kind != LineKind::Orbit) return values;
+void compute_line(const LineStep& step, LineBuffer& line,
+                  const OrbitTerms& reference, const AngleConstants& angles,
+                  LineValues* out) {
+  LineValues& values = *out;
+  values = LineValues();
+  if (step.kind != LineKind::Orbit) return;
   values.date = read_line_date(line);
-  if (!step.comparison) return values;
+  if (!step.comparison) return;
   if (!read_elements(line, angles.rad, &values.current)) {
     values.unreadable = true;
-    return values;
+    return;
   }
   OrbitTerms current{};
   current.elements = values.current;
@@ -126,7 +127,6 @@ LineValues compute_line(const LineStep& step, LineBuffer& line,
   compute_values(step.mode, reference, current, angles, &values.d,
                  &values.dp);
   put_values(line, step.mode, values.d, values.dp);
-  return values;
 }
 
 void take_line(const LineStep& step, const LineBuffer& line,

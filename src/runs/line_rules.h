@@ -64,10 +64,11 @@ struct LineStep {
 //              *reference, the first reference of a run without a header
 //              line gets the generated header, every 50th reference a
 //              progress line
-// and says what the line becomes. The kept fields are take_line's.
-// May rewrite the line (a header's labels).
-LineStep step_line(LineBuffer& line, RunFields& state, float rad,
-                   OrbitElements* reference);
+// and says in *step what the line becomes (written in place: a run keeps
+// the steps of its lines in its own arrays). The kept fields are
+// take_line's. May rewrite the line (a header's labels).
+void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* step,
+               OrbitElements* reference);
 
 // What the line itself gives, from the line and the reference alone.
 struct LineValues {
@@ -78,14 +79,14 @@ struct LineValues {
                             // uncomputed stays 0)
 };
 
-// Reads the date of an orbit line; for a comparison line also its elements,
-// computes the values of the mode against the reference and writes them
-// into columns 40-43 and 45-48 (put_values).
+// Reads the date of an orbit line into *values; for a comparison line also
+// its elements, computes the values of the mode against the reference and
+// writes them into columns 40-43 and 45-48 (put_values).
 //   reference  the terms of the reference, at least as fill_terms(step.mode)
 //              fills them; read for a comparison line only
-LineValues compute_line(const LineStep& step, LineBuffer& line,
-                        const OrbitTerms& reference,
-                        const AngleConstants& angles);
+void compute_line(const LineStep& step, LineBuffer& line,
+                  const OrbitTerms& reference, const AngleConstants& angles,
+                  LineValues* values);
 
 // Takes an orbit line into the kept fields, in line order:
 //   reference   reference_month and reference_day from its date (an

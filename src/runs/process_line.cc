@@ -7,8 +7,9 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
                         const RunContext& context, Failure* failure) {
   const FailureWhere where =
       state.two_file ? FailureWhere::TwoFileRun : FailureWhere::SingleFileRun;
+  LineStep step;
   OrbitElements elements;  // a reference's
-  const LineStep step = step_line(line, state, context.angles.rad, &elements);
+  step_line(line, state, context.angles.rad, &step, &elements);
   write_generated_header(step, context.output);
   if (step.kind == LineKind::Orbit) {
     OrbitTerms reference{};
@@ -16,8 +17,8 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
       reference.elements = state.reference;
       fill_terms(step.mode, reference, context.angles);
     }
-    const LineValues values =
-        compute_line(step, line, reference, context.angles);
+    LineValues values;
+    compute_line(step, line, reference, context.angles, &values);
     take_line(step, line, elements, values, state);
     if (step.unreadable || values.unreadable) {
       *failure = {FailureKind::ElementUnreadable, where};

@@ -60,7 +60,7 @@ bool walk_batch(RecordReader& input, ProcessorState& state,
     Walked& walked = batch.walked[std::size_t(batch.count)];
     ++batch.count;
     OrbitElements elements;
-    walked.step = step_line(line, state, angles.rad, &elements);
+    step_line(line, state, angles.rad, &walked.step, &elements);
     if (walked.step.unreadable) return false;
     if (walked.step.reference) {
       state.reference = elements;
@@ -88,9 +88,10 @@ void compute_batch(Batch& batch, const AngleConstants& angles) {
       fill_terms(walked.step.mode, reference, angles);
       reference_filled = walked.reference;
     }
-    computed.values = walked.step.unreadable
-                          ? LineValues()
-                          : compute_line(walked.step, line, reference, angles);
+    if (walked.step.unreadable)
+      computed.values = LineValues();
+    else
+      compute_line(walked.step, line, reference, angles, &computed.values);
     computed.length = trimmed_length(line);
   }
 }
