@@ -25,7 +25,7 @@
 #include "criteria/criteria.h"
 #include "orbit_types.h"
 #include "processor_state.h"
-#include "table/days.h"
+#include "table/line_format.h"
 #include "table/record_io.h"
 
 // What a run writes to and computes with.

@@ -1,7 +1,5 @@
 #include "table/days.h"
 
-#include "table/line_format.h"
-
 int day_number(int year, int month, int day) {
   constexpr float k04 = 0.4f, k23 = 2.3f, k075 = 0.75f, k1e6 = 1E-6f;
   const int base = 365 * year + day + 31 * (month - 1);
@@ -21,13 +19,4 @@ int year_wrap(int reference_month, int line_month) {
   if (reference_month == 1 && line_month == 12) return -366;
   if (reference_month == 12 && line_month == 1) return 366;
   return 0;
-}
-
-LineDate read_line_date(const LineBuffer& line) {
-  LineDate date;
-  int day = 0;
-  date.read = read_month_day(line, &date.month, &day);
-  if (date.read == DateRead::Both)
-    date.day_number = day_number(0, date.month, day);
-  return date;
 }

@@ -1,9 +1,8 @@
 // The dates of the orbit tables: day numbers, and the wrap of the year
-// between a reference and a line, which every run applies alike.
+// between a reference and a line, which every run applies alike. (The date
+// fields of a line are read in table/line_format.h.)
 #ifndef DCR_TABLE_DAYS_H_
 #define DCR_TABLE_DAYS_H_
-
-#include "orbit_types.h"
 
 // Day number of a date, in the calendar arithmetic of the orbit tables.
 //   year is always 0 here, which gives the day of the year of a common year:
@@ -24,20 +23,5 @@ int day_number(int year, int month, int day);
 //   2) The months are those the state holds, which carry over lines whose
 //      month field does not read (see take_comparison_date).
 int year_wrap(int reference_month, int line_month);
-
-// What read_month_day delivered of the date of a line.
-enum class DateRead {
-  Both,       // month and day
-  MonthOnly,  // the day field is unreadable; the month was still read
-  Neither,    // the month field is unreadable; nothing was read
-};
-
-// The date of an orbit line.
-struct LineDate {
-  DateRead read = DateRead::Neither;
-  int month = 0;       // when read is not Neither
-  int day_number = 0;  // day_number(0, month, day) when read is Both
-};
-LineDate read_line_date(const LineBuffer& line);
 
 #endif  // DCR_TABLE_DAYS_H_

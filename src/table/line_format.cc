@@ -213,6 +213,15 @@ DateRead read_month_day(const LineBuffer& line, int* month, int* day) {
   return DateRead::Both;
 }
 
+LineDate read_line_date(const LineBuffer& line) {
+  LineDate date;
+  int day = 0;
+  date.read = read_month_day(line, &date.month, &day);
+  if (date.read == DateRead::Both)
+    date.day_number = day_number(0, date.month, day);
+  return date;
+}
+
 bool read_elements(const LineBuffer& line, float rad, OrbitElements* elements) {
   float v[5];
   for (int k = 0; k < 5; ++k) {

@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "orbit_types.h"
-#include "table/days.h"  // day_number, the year wrap and the date of a line
+#include "table/days.h"  // day_number and the year wrap
 
 inline constexpr int kIdColumn = 1, kIdWidth = 6;
 inline constexpr int kMonthColumn = 12, kDayColumn = 14, kDateFieldWidth = 2;
@@ -88,9 +88,25 @@ LineKind classify_line(const LineBuffer& line, CriterionMode* mode);
 //      rounds x as strtof does.
 [[nodiscard]] bool read_real_field(std::string_view field, float* value);
 
+// What read_month_day delivered of the date of a line.
+enum class DateRead {
+  Both,       // month and day
+  MonthOnly,  // the day field is unreadable; the month was still read
+  Neither,    // the month field is unreadable; nothing was read
+};
+
 // Reads the month (columns 12-13) and the day (14-15) of an orbit line.
 [[nodiscard]] DateRead read_month_day(const LineBuffer& line, int* month,
                                       int* day);
+
+// The date of an orbit line.
+struct LineDate {
+  DateRead read = DateRead::Neither;
+  int month = 0;       // when read is not Neither
+  int day_number = 0;  // day_number(0, month, day) when read is Both
+};
+// Reads it: read_month_day, and day_number of a date that reads.
+LineDate read_line_date(const LineBuffer& line);
 
 // Reads e, q, ω, Ω and i from columns 49-78; the angles are converted to
 // radians with `rad` and stored as float.
