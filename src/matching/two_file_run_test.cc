@@ -265,6 +265,39 @@ TEST(TwoFileDifferential, GoesOnAloneWhenTheSystemRefusesThreads) {
       testing::ExitedWithCode(0), "");
 }
 
+TEST(TwoFileDifferential, ListBeyondTheMemoryIsReadAsAStream) {
+  // A list of 16 MB where the address space leaves a megabyte: the list
+  // cannot be held, and every pass reads it from its file, as the loop
+  // does, with the same bytes.
+  if (!threads_can_be_refused()) GTEST_SKIP() << "no RLIMIT_AS here";
+  const std::string parent =
+      "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5";
+  const std::string near =
+      "QZNP06 19540504 183518 336.4  -1.2  .1 66.1 1.22 0.958 0.590  98.7  44.4 163.1";
+  const std::string far =
+      "QZNP05 19890502 185906 221.5 -30.1  .1 33.4 4.57 0.899 0.458  98.8 222.5  14.5";
+  std::string list = near + "\r\n";
+  for (int k = 0; k < 200000; ++k) list += far + "\r\n";
+  list += "the end\r\n" + near + "\r\n";
+  const std::string parents = parent + "\r\ntext\r\n" + parent + "\r\n";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        refuse_new_threads();  // and no room for the list either
+        Coverage coverage;
+        TwoFileOptions options;
+        options.threads = 2;
+        compare(parents, list, ProcessorState(), options, "list too large",
+                &coverage);
+        // Both passes by the loop: an index was out of reach.
+        std::exit(testing::Test::HasFailure() ||
+                          coverage.stats.sequential_passes != 2
+                      ? 1
+                      : 0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(TwoFileDifferential, RunsInSequenceKeepTheirFields) {
   // Each run starts from what the one before left: the kept fields carry
   // the reference day and month and the current month into the next run.
