@@ -6,7 +6,7 @@
 //   2) compute_line, anywhere: the date, and for a comparison line its
 //      elements and its criterion values, written into the line;
 //   3) take_line and the writers, in line order: the kept fields, then the
-//      records.
+//      records (the line itself by write_trimmed, table/record_io.h).
 // process_line (runs/process_line.h) takes the three parts in turn; the
 // single-file run spreads them over threads; the two-file run foresees its
 // parents with step_line and settles the state of its passes with all three.
@@ -112,12 +112,11 @@ inline void write_reference_records(const LineStep& step,
                                     const KeptFields& kept,
                                     const RunContext& context);
 
-// Writes the first `length` bytes of the line as a record, then the label
-// line when the step calls for one: 48 bytes, the labels of the mode in
+// Writes what goes after the line (written by write_trimmed): the label line
+// when the step calls for one, 48 bytes with the labels of the mode in
 // columns 40-43 and 45-48 (modes 1 and 2 label the VG column, where their
 // one value goes).
-inline void write_line(const LineStep& step, const LineBuffer& line,
-                       int length, RecordWriter& output);
+inline void write_records_after(const LineStep& step, RecordWriter& output);
 
 // The record written in place of a header above the first reference, for the
 // given mode (77 bytes).
@@ -172,9 +171,7 @@ inline void write_reference_records(const LineStep& step,
   }
 }
 
-inline void write_line(const LineStep& step, const LineBuffer& line,
-                       int length, RecordWriter& output) {
-  output.write_record(line.data(), std::size_t(length));
+inline void write_records_after(const LineStep& step, RecordWriter& output) {
   if (step.label_line) write_label_line(step.mode, output);
 }
 

@@ -1,7 +1,6 @@
 #include "runs/process_line.h"
 
 #include "matching/acceptance.h"
-#include "table/line_format.h"
 
 LineResult process_line(LineBuffer& line, ProcessorState& state,
                         const RunContext& context, Failure* failure) {
@@ -28,7 +27,8 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
     if (state.two_file && !accept_child(state, line))
       return LineResult::Dropped;
   }
-  write_line(step, line, trimmed_length(line), context.output);
+  write_trimmed(line, context.output);
+  write_records_after(step, context.output);
   if (context.output.failed()) {
     *failure = {FailureKind::OutputWrite, where};
     return LineResult::Failed;

@@ -119,7 +119,8 @@ bool write_batch(Batch& batch, const RunContext& context, KeptFields& kept,
       return false;
     }
     write_reference_records(step, kept, context);
-    write_line(step, line, computed.length, context.output);
+    write_trimmed(line, computed.length, context.output);
+    write_records_after(step, context.output);
     if (context.output.failed()) {
       *failure = {FailureKind::OutputWrite, FailureWhere::SingleFileRun};
       return false;

@@ -130,5 +130,5 @@ bool RecordWriter::flush() {
 }
 
 void write_trimmed(const LineBuffer& line, RecordWriter& output) {
-  output.write_record(line.data(), std::size_t(trimmed_length(line)));
+  write_trimmed(line, trimmed_length(line), output);
 }

@@ -137,5 +137,10 @@ class RecordWriter {
 // Writes the line without its trailing blanks as one record; a blank line
 // gives an empty record.
 void write_trimmed(const LineBuffer& line, RecordWriter& output);
+// The same when trimmed_length(line) is known already: `length`.
+inline void write_trimmed(const LineBuffer& line, int length,
+                          RecordWriter& output) {
+  output.write_record(line.data(), std::size_t(length));
+}
 
 #endif  // DCR_TABLE_RECORD_IO_H_
