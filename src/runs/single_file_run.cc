@@ -41,32 +41,44 @@ struct Batch {
   std::uint64_t first_line = 0;  // the number of its first line, 1-based
 };
 
-// Reads lines into the batch and takes each through step_line, in line
-// order: everything that decides what a later line becomes. `state` runs
-// ahead of the writer; its reference is that of the section in hand.
-//   returns false when the batch ends the run's input: the end of the file,
-//   or a reference with an unreadable element field, its last line
-bool walk_batch(RecordReader& input, ProcessorState& state,
-                const AngleConstants& angles, std::uint64_t first_line,
-                Batch& batch) {
+// Reads lines into the batch, as many as it holds.
+//   returns false when the input ended (at the end of the file, or at a
+//   read error)
+bool read_batch(RecordReader& input, std::uint64_t first_line, Batch& batch) {
   batch.first_line = first_line;
   batch.count = 0;
-  batch.references.clear();
-  if (state.orbit_count >= 1) batch.references.push_back(state.reference);
   const int capacity = int(batch.lines.size());
   while (batch.count < capacity) {
-    LineBuffer& line = batch.lines[std::size_t(batch.count)];
-    if (!input.read(line)) return false;
-    Walked& walked = batch.walked[std::size_t(batch.count)];
+    if (!input.read(batch.lines[std::size_t(batch.count)])) return false;
     ++batch.count;
+  }
+  return true;
+}
+
+// Takes the lines of the batch through step_line, in line order: everything
+// that decides what a later line becomes. `state` runs ahead of the writer;
+// its reference is that of the section in hand.
+//   returns false when a reference's elements do not read: its line ends
+//   the run, and the batch there
+bool step_batch(ProcessorState& state, float rad, Batch& batch) {
+  batch.references.clear();
+  if (state.orbit_count >= 1) batch.references.push_back(state.reference);
+  std::int32_t reference = std::int32_t(batch.references.size()) - 1;
+  for (int k = 0; k < batch.count; ++k) {
+    Walked& walked = batch.walked[std::size_t(k)];
     OrbitElements elements;
-    step_line(line, state, angles.rad, &walked.step, &elements);
-    if (walked.step.unreadable) return false;
+    step_line(batch.lines[std::size_t(k)], state, rad, &walked.step,
+              &elements);
+    if (walked.step.unreadable) {
+      batch.count = k + 1;
+      return false;
+    }
     if (walked.step.reference) {
       state.reference = elements;
       batch.references.push_back(elements);
+      ++reference;
     }
-    walked.reference = std::int32_t(batch.references.size()) - 1;
+    walked.reference = reference;
   }
   return true;
 }
@@ -129,33 +141,42 @@ bool write_batch(Batch& batch, const RunContext& context, KeptFields& kept,
   return true;
 }
 
-// The batches of the run on the ordered pipeline: walked in order, computed
-// anywhere, written in order.
+// The batches of the run on the ordered pipeline: read in order, stepped
+// in order, computed anywhere, written in order. Reading and stepping are
+// stages of their own, so that with threads to spare each has a thread.
 class SingleFileWork {
  public:
   static constexpr StageOrder kStages[] = {
-      StageOrder::InOrder, StageOrder::AnyOrder, StageOrder::InOrder};
+      StageOrder::InOrder, StageOrder::InOrder, StageOrder::AnyOrder,
+      StageOrder::InOrder};
 
-  // `batches[0]` holds the first batch, walked already.
+  // `batches[0]` holds the first batch, read and stepped already; `read`
+  // and `stepped` are what that said.
   SingleFileWork(RecordReader& input, ProcessorState& state, KeptFields& kept,
-                 const RunContext& context, std::vector<Batch>& batches)
+                 const RunContext& context, std::vector<Batch>& batches,
+                 bool read, bool stepped)
       : input_(input),
         state_(state),
         kept_(kept),
         context_(context),
-        batches_(batches) {}
+        batches_(batches),
+        first_read_(read),
+        first_stepped_(stepped),
+        next_line_(batches[0].first_line + std::uint64_t(batches[0].count)) {}
 
   bool run_stage(int stage, std::size_t item, std::size_t slot) {
     Batch& batch = batches_[slot];
     switch (stage) {
-      case 0: {  // the first batch was walked before the run began
-        const bool more =
-            item == 0 ||
-            walk_batch(input_, state_, context_.angles, next_line_, batch);
-        next_line_ = batch.first_line + std::uint64_t(batch.count);
+      case 0: {
+        if (item == 0) return first_read_;
+        const bool more = read_batch(input_, next_line_, batch);
+        next_line_ += std::uint64_t(batch.count);
         return more;
       }
       case 1:
+        return item == 0 ? first_stepped_
+                         : step_batch(state_, context_.angles.rad, batch);
+      case 2:
         compute_batch(batch, context_.angles);
         return true;
       default:
@@ -175,7 +196,8 @@ class SingleFileWork {
   KeptFields& kept_;
   const RunContext& context_;
   std::vector<Batch>& batches_;
-  std::uint64_t next_line_ = 1;  // the number of the next line to walk
+  const bool first_read_, first_stepped_;
+  std::uint64_t next_line_;  // the number of the next line to read
   bool failed_ = false;
   Failure failure_;
 };
@@ -190,23 +212,25 @@ bool run_single_file(RecordReader& input, ProcessorState& state,
   // walk runs ahead with.
   KeptFields kept = state;
   std::vector<Batch> batches(1, Batch(batch_lines));
-  if (!walk_batch(input, state, context.angles, 1, batches[0])) {
-    // The whole table in one batch: no thread is started.
+  const bool read = read_batch(input, 1, batches[0]);
+  const bool stepped = step_batch(state, context.angles.rad, batches[0]);
+  if (!read || !stepped) {
+    // The whole run in one batch: no thread is started.
     compute_batch(batches[0], context.angles);
     if (!write_batch(batches[0], context, kept, failure)) return false;
   } else {
     const int threads = thread_count(options.threads);
-    // Enough batches in flight that the walk and the writer never keep the
-    // others waiting for long; at 1024 lines each still only a few
+    // Enough batches in flight that the reader and the writer never keep
+    // the others waiting for long; at 1024 lines each still only a few
     // megabytes.
     const std::size_t lead = std::min<std::size_t>(
         4 * std::size_t(threads) + 2, kMaxBatchesInFlight);
     batches.resize(lead, Batch(batch_lines));
     WorkerTeam team(threads - 1);
-    SingleFileWork work(input, state, kept, context, batches);
+    SingleFileWork work(input, state, kept, context, batches, read, stepped);
     run_ordered_pipeline(team,
                          {.stages = SingleFileWork::kStages,
-                          .stage_count = 3,
+                          .stage_count = 4,
                           .lead = lead},
                          work);
     if (work.failed()) {

@@ -115,7 +115,10 @@ TEST(SingleFileRun, LargerTablesWithProgressLinesAndFailedWrites) {
     shape.bad_element = r % 2 == 0 ? 0.0005 : 0;
     const std::string table = g.parent_file(shape);
     for (const OutputSink sink : {OutputSink::File, OutputSink::DevFull}) {
-      const SingleFileOptions options{1 + int(r % 7) * 9, 1 + int(r % 4)};
+      // One to eight threads: from seven on, the reader, the stepper and
+      // the writer have threads of their own.
+      const int threads[] = {1, 2, 3, 8};
+      const SingleFileOptions options{1 + int(r % 7) * 9, threads[r % 4]};
       const Outcome model = expect_as_model(
           table, options, sink,
           "case " + std::to_string(r) +

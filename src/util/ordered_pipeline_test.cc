@@ -57,7 +57,9 @@ std::vector<std::size_t> first_items(std::size_t n) {
 }
 
 TEST(OrderedPipeline, EveryItemThroughEveryStageInOrderWithABoundedLead) {
-  for (int helpers : {0, 1, 3}) {
+  // Alone, sharing every stage, and (from five threads on, more than twice
+  // the stages in item order) with a thread of its own for each of those.
+  for (int helpers : {0, 1, 3, 5}) {
     for (std::size_t lead : {1, 2, 5}) {
       SCOPED_TRACE(testing::Message() << helpers << " helpers, lead " << lead);
       WorkerTeam team(helpers);
@@ -79,7 +81,7 @@ TEST(OrderedPipeline, EveryItemThroughEveryStageInOrderWithABoundedLead) {
 }
 
 TEST(OrderedPipeline, ALaterStageEndsTheRunAtItsItem) {
-  for (int helpers : {0, 2}) {
+  for (int helpers : {0, 2, 5}) {
     WorkerTeam team(helpers);
     Recorder recorder(4, 10, 2);  // the writer stops at item 10
     EXPECT_EQ(11u, run_ordered_pipeline(team,
