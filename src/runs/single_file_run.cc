@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::size_t kMaxBatchesInFlight = 64;
 
-// What the walk decided for one line of a batch.
-struct Walked {
+// What step_line decided for one line of a batch.
+struct Stepped {
   LineStep step;
   std::int32_t reference = 0;  // its reference in Batch::references
 };
@@ -30,11 +30,11 @@ struct Computed {
 struct Batch {
   explicit Batch(int capacity)
       : lines(std::size_t(capacity)),
-        walked(std::size_t(capacity)),
+        stepped(std::size_t(capacity)),
         computed(std::size_t(capacity)) {}
 
   std::vector<LineBuffer> lines;
-  std::vector<Walked> walked;
+  std::vector<Stepped> stepped;
   std::vector<Computed> computed;
   std::vector<OrbitElements> references;  // those its lines use
   int count = 0;                          // lines held
@@ -65,20 +65,20 @@ bool step_batch(ProcessorState& state, float rad, Batch& batch) {
   if (state.orbit_count >= 1) batch.references.push_back(state.reference);
   std::int32_t reference = std::int32_t(batch.references.size()) - 1;
   for (int k = 0; k < batch.count; ++k) {
-    Walked& walked = batch.walked[std::size_t(k)];
+    Stepped& stepped = batch.stepped[std::size_t(k)];
     OrbitElements elements;
-    step_line(batch.lines[std::size_t(k)], state, rad, &walked.step,
+    step_line(batch.lines[std::size_t(k)], state, rad, &stepped.step,
               &elements);
-    if (walked.step.unreadable) {
+    if (stepped.step.unreadable) {
       batch.count = k + 1;
       return false;
     }
-    if (walked.step.reference) {
+    if (stepped.step.reference) {
       state.reference = elements;
       batch.references.push_back(elements);
       ++reference;
     }
-    walked.reference = reference;
+    stepped.reference = reference;
   }
   return true;
 }
@@ -92,18 +92,18 @@ void compute_batch(Batch& batch, const AngleConstants& angles) {
   std::int32_t reference_filled = -1;
   for (std::size_t k = 0; k < std::size_t(batch.count); ++k) {
     LineBuffer& line = batch.lines[k];
-    const Walked& walked = batch.walked[k];
+    const Stepped& stepped = batch.stepped[k];
     Computed& computed = batch.computed[k];
-    if (walked.step.comparison && walked.reference != reference_filled) {
+    if (stepped.step.comparison && stepped.reference != reference_filled) {
       reference = OrbitTerms{};
-      reference.elements = batch.references[std::size_t(walked.reference)];
-      fill_terms(walked.step.mode, reference, angles);
-      reference_filled = walked.reference;
+      reference.elements = batch.references[std::size_t(stepped.reference)];
+      fill_terms(stepped.step.mode, reference, angles);
+      reference_filled = stepped.reference;
     }
-    if (walked.step.unreadable)
+    if (stepped.step.unreadable)
       computed.values = LineValues();
     else
-      compute_line(walked.step, line, reference, angles, &computed.values);
+      compute_line(stepped.step, line, reference, angles, &computed.values);
     computed.length = trimmed_length(line);
   }
 }
@@ -116,13 +116,13 @@ bool write_batch(Batch& batch, const RunContext& context, KeptFields& kept,
                  Failure* failure) {
   for (std::size_t k = 0; k < std::size_t(batch.count); ++k) {
     const LineBuffer& line = batch.lines[k];
-    const LineStep& step = batch.walked[k].step;
+    const LineStep& step = batch.stepped[k].step;
     const Computed& computed = batch.computed[k];
     write_generated_header(step, context.output);
     // The elements of a reference that read, as the walk read them.
     const bool taken = step.reference && !step.unreadable;
     take_line(step, line,
-              taken ? batch.references[std::size_t(batch.walked[k].reference)]
+              taken ? batch.references[std::size_t(batch.stepped[k].reference)]
                     : kept.reference,
               computed.values, kept);
     if (step.unreadable || computed.values.unreadable) {

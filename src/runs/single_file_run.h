@@ -32,10 +32,10 @@ struct SingleFileOptions {
 //   1) After a failure the state is left as it stands; the program ends.
 //   2) Memory stays flat: 4 * threads + 2 batches at most (64 from 16
 //      threads on), whatever the size of the table.
-//   3) The batches are read and walked (step_line) in order, computed on any
-//      thread and written in order, on the ordered pipeline
-//      (util/ordered_pipeline.h); a thread the system refuses leaves the
-//      work to the others, down to the calling thread alone.
+//   3) The batches are read in order, taken through step_line in order,
+//      computed on any thread and written in order, on the ordered
+//      pipeline (util/ordered_pipeline.h); a thread the system refuses
+//      leaves the work to the others, down to the calling thread alone.
 [[nodiscard]] bool run_single_file(RecordReader& input, ProcessorState& state,
                                    const RunContext& context, Failure* failure,
                                    const SingleFileOptions& options = {});
