@@ -15,7 +15,7 @@ struct Task {
   std::size_t item;
 };
 
-// The state of a run of the pipeline; every member is guarded by `mutex`.
+// The state of a run of the pipeline, guarded by mutex_.
 class Scheduler {
  public:
   Scheduler(const PipelineShape& shape, const PipelineWork& work, int threads)

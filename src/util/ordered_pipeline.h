@@ -8,11 +8,15 @@
 // walks a batch of lines, computes it, and writes it; the two-file run
 // matches a parent against the list, and writes its pass.
 //
-// The threads are the team's helpers and the calling thread; each takes
-// whatever stage of whatever item is ready, the stages in item order first
-// (they hold up the rest), later stages before earlier ones (so that the
-// items in flight drain). With no helper the calling thread runs every stage
-// of every item in turn.
+// The threads are the team's helpers and the calling thread. With more
+// threads than twice the stages in item order, each of those stages keeps
+// to the first thread that takes it, which takes nothing else (a reader or
+// writer thread of its own); the others take the stages in any order. With
+// fewer, every thread takes whatever stage of whatever item is ready, the
+// stages in item order first (they hold up the rest), later stages before
+// earlier ones (so that the items in flight drain), keeping to a stage in
+// item order while it can go on. With no helper the calling thread runs
+// every stage of every item in turn.
 #ifndef DCR_UTIL_ORDERED_PIPELINE_H_
 #define DCR_UTIL_ORDERED_PIPELINE_H_
 
