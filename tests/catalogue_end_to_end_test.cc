@@ -14,7 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "almanac_sun.h"
-#include "test_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
 
 namespace {
 

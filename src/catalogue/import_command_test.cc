@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/messages.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ CommandResult import(std::initializer_list<std::string> arguments) {
   std::FILE* err = std::tmpfile();
   CommandResult result;
   result.status = import_command(int(words.size()), argv.data(), out, err);
-  result.out = contents(out);
-  result.err = contents(err);
+  result.out = file_contents(out);
+  result.err = file_contents(err);
   std::fclose(out);
   std::fclose(err);
   return result;

@@ -9,8 +9,8 @@
 
 #include "catalogue/field_text.h"
 #include "processor_state.h"
-#include "test_support.h"
-#include "two_file_support.h"
+#include "support/test_support.h"
+#include "support/two_file_support.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "platform/file_system.h"
 #include "platform/signals.h"
-#include "table/line_processor.h"
+#include "runs/line_rules.h"
 #include "table/record_io.h"
-#include "table/single_file_run.h"
-#include "table/two_file_run.h"
+#include "runs/single_file_run.h"
+#include "matching/two_file_run.h"
 
 namespace {
 
