@@ -25,9 +25,10 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "platform/threads.h"
 #include "table/record_io.h"
-#include "table/two_file_run.h"
-#include "two_file_model.h"
+#include "matching/two_file_run.h"
+#include "support/two_file_model.h"
 
 namespace {
 
@@ -289,8 +290,7 @@ int main(int argc, char** argv) {
     return child_main(argv[2], std::atoi(argv[3]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  g_threads = int(std::thread::hardware_concurrency());
-  if (g_threads <= 0) g_threads = 1;
+  g_threads = thread_count(0);  // as the program: affinity, DCR_THREADS
 
   Clock::time_point start = Clock::now();
   g_a = make_catalogue_dir("a", 100, 100000, 1);

@@ -3,12 +3,19 @@
 # build.
 include(GNUInstallDirs)
 
-# The example tables by name, so that outputs of runs in examples/ stay out.
+# The example tables and catalogues by name, so that outputs of runs in
+# examples/ stay out.
 function(dcr_install_examples destination)
   install(FILES examples/lyrids.txt examples/geminids.txt
           DESTINATION ${destination})
   install(FILES examples/twofile/KIDO-OYA.out examples/twofile/KIDO-ALL.out
           DESTINATION ${destination}/twofile)
+  install(FILES examples/catalogues/README.md
+          examples/catalogues/traj_summary_monthly_201812.txt
+          examples/catalogues/lyrid.csv examples/catalogues/streamfulldata.csv
+          examples/catalogues/streamfulldata_header.txt
+          examples/catalogues/ELEMENTS.COMET
+          DESTINATION ${destination}/catalogues)
 endfunction()
 
 if(WIN32)

@@ -10,130 +10,23 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "support/plain_rules.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Equal to the last bit: 0 and -0 differ, so do two NaNs of other payloads.
 bool same_bits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool is_sign(char c) { return c == '+' || c == '-'; }
-
-std::string without_blanks(std::string_view field) {
-  std::string text;
-  for (char c : field) {
-    if (c != ' ') text += c;
-  }
-  return text;
-}
-
-// The records of a file: cut at the first Ctrl-Z, split at each LF, a CR
-// before the LF dropped; a tail without LF is a record unless it is empty
-// or a lone CR.
-std::vector<std::string> expected_records(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> records;
-  while (!bytes.empty()) {
-    const std::size_t lf = bytes.find('\n');
-    std::string record(bytes.substr(0, lf));
-    if (!record.empty() && record.back() == '\r') record.pop_back();
-    if (lf == std::string_view::npos) {
-      if (!record.empty()) records.push_back(record);
-      break;
-    }
-    records.push_back(record);
-    bytes.remove_prefix(lf + 1);
-  }
-  return records;
-}
-
-// An integer field: blanks ignored; empty, or a sign and digits.
-bool expected_integer(std::string_view field, int* value) {
-  const std::string text = without_blanks(field);
-  if (text.empty()) {
-    *value = 0;
-    return true;
-  }
-  const std::size_t from = is_sign(text[0]) ? 1 : 0;
-  if (from == text.size()) return false;
-  for (std::size_t k = from; k < text.size(); ++k) {
-    if (!is_digit(text[k])) return false;
-  }
-  *value = int(std::strtol(text.c_str(), nullptr, 10));
-  return true;
-}
-
-// A real field: blanks ignored; empty, or a sign, digits with at most one
-// point, and an exponent (E, D or Q in either case and an optional sign, or
-// a sign alone; then digits); read by strtof.
-bool expected_real(std::string_view field, float* value) {
-  const std::string text = without_blanks(field);
-  if (text.empty()) {
-    *value = 0;
-    return true;
-  }
-  std::string number;
-  std::size_t k = 0;
-  if (is_sign(text[k])) number += text[k++];
-  int digits = 0;
-  bool point = false;
-  for (; k < text.size(); ++k) {
-    if (is_digit(text[k])) {
-      ++digits;
-    } else if (text[k] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    number += text[k];
-  }
-  if (digits == 0) return false;
-  if (k < text.size()) {
-    number += 'e';
-    if (std::string_view("EeDdQq").find(text[k]) != std::string_view::npos) {
-      ++k;
-      if (k < text.size() && is_sign(text[k])) number += text[k++];
-    } else if (is_sign(text[k])) {
-      number += text[k++];
-    } else {
-      return false;
-    }
-    if (k == text.size()) return false;
-    for (; k < text.size(); ++k) {
-      if (!is_digit(text[k])) return false;
-      number += text[k];
-    }
-  }
-  *value = std::strtof(number.c_str(), nullptr);
-  return true;
-}
-
-// The four columns put_value writes for a value that is not negative: the
-// exact decimal value of the float rounded half up to hundredths.
-std::string expected_shown(float value) {
-  if (!std::isfinite(value)) return "****";
-  char exact[256];  // every float has a finite decimal expansion
-  std::snprintf(exact, sizeof exact, "%.160f", double(value));
-  const char* point = std::strchr(exact, '.');
-  if (point - exact > 2) return "****";
-  int hundredths = std::atoi(exact) * 100 + (point[1] - '0') * 10 +
-                   (point[2] - '0');
-  if (point[3] >= '5') ++hundredths;
-  if (hundredths >= 1000) return "****";
-  return {char('0' + hundredths / 100), '.', char('0' + hundredths / 10 % 10),
-          char('0' + hundredths % 10)};
 }
 
 void check_fields(const LineBuffer& line, const AngleConstants& angles) {
   // The date fields.
   int month = -100, day = -100, expected_month = -100, expected_day = -100;
-  const bool month_ok = expected_integer(
+  const bool month_ok = plain_integer_field(
       columns(line, kMonthColumn, kDateFieldWidth), &expected_month);
-  const bool day_ok = expected_integer(
+  const bool day_ok = plain_integer_field(
       columns(line, kDayColumn, kDateFieldWidth), &expected_day);
   const DateRead date = read_month_day(line, &month, &day);
   fuzz_check(date == (!month_ok  ? DateRead::Neither
@@ -156,7 +49,7 @@ void check_fields(const LineBuffer& line, const AngleConstants& angles) {
         columns(line, kElementColumn + k * kElementWidth, kElementWidth);
     float value = -1;
     const bool ok = read_real_field(field, &value);
-    fuzz_check(ok == expected_real(field, &expected[k]), "real field status");
+    fuzz_check(ok == plain_real_field(field, &expected[k]), "real field status");
     if (ok) fuzz_check(same_bits(value, expected[k]), "real field value");
     all_ok = all_ok && ok;
   }
@@ -189,7 +82,7 @@ void check_fields(const LineBuffer& line, const AngleConstants& angles) {
                "put_value writes only its four columns");
     if (!(value < 0)) {
       fuzz_check(columns(written, kFirstValueColumn, kValueWidth) ==
-                     expected_shown(value),
+                     plain_shown(value),
                  "put_value");
     }
   }
@@ -200,7 +93,7 @@ void check_fields(const LineBuffer& line, const AngleConstants& angles) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> records = expected_records(bytes);
+  const std::vector<std::string> records = plain_records(bytes);
   const AngleConstants angles = make_angle_constants();
 
   // Pieces smaller and larger than a line, so that records straddle them.

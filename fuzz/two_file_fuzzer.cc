@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "two_file_support.h"
+#include "support/two_file_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fuzz_check(engine.console == model.console, "console");
   if (!model.ok) {
     fuzz_check(engine.failure.kind == model.failure.kind &&
-                   engine.failure.where == model.failure.where,
+                   engine.failure.where == model.failure.where &&
+                   engine.failure.file == model.failure.file &&
+                   engine.failure.line == model.failure.line,
                "failure");
   }
   fuzz_check(state_difference(model.state, engine.state).empty(),

@@ -3,6 +3,8 @@
 #ifndef DCR_FAILURE_H_
 #define DCR_FAILURE_H_
 
+#include <cstdint>
+
 enum class FailureKind {
   InputOpen,          // an input file cannot be opened
   OutputNameTooLong,  // the derived output name does not fit the 20-byte answer
@@ -37,9 +39,31 @@ enum class FailureWhere {
   TwoFileClose,            // closing the output at the end of the run
 };
 
+// The data file that holds the line a failure lies in.
+enum class FailureFile {
+  None,        // no line of a file: the failure is not about one
+  Table,       // the table of a single-file run
+  ParentFile,  // the parent file of a two-file run (KIDO-OYA.out)
+  OrbitList,   // the orbit list of a two-file run (KIDO-ALL.out)
+};
+
 struct Failure {
   FailureKind kind = FailureKind::InputOpen;
   FailureWhere where = FailureWhere::Prompt;
+  // An unreadable element field: the file and the number of its line,
+  // 1-based, counting records as the record reader splits them. The runs
+  // fill them (locate_line); None and 0 otherwise.
+  FailureFile file = FailureFile::None;
+  std::uint64_t line = 0;
 };
+
+// Names the line of an unreadable element field in the failure; leaves any
+// other failure alone.
+inline void locate_line(Failure* failure, FailureFile file,
+                        std::uint64_t line) {
+  if (failure->kind != FailureKind::ElementUnreadable) return;
+  failure->file = file;
+  failure->line = line;
+}
 
 #endif  // DCR_FAILURE_H_

@@ -1,5 +1,9 @@
 // The state of the line processor. One lives for the whole execution; every
-// run resets it with reset_for_run, which leaves the "kept" fields alone.
+// run resets its run fields with reset_for_run and keeps the rest.
+//
+// The two parts are structs of their own so that code which hands one part
+// from thread to thread (runs/single_file_run.cc) copies it whole: a field
+// added to a part cannot be forgotten there.
 #ifndef DCR_PROCESSOR_STATE_H_
 #define DCR_PROCESSOR_STATE_H_
 
@@ -8,8 +12,9 @@
 
 #include "orbit_types.h"
 
-struct ProcessorState {
-  // Reset at the start of every run.
+// Reset at the start of every run: the kind of run and the section in hand.
+// The line rules advance them in line order (runs/line_rules.h, step_line).
+struct RunFields {
   bool two_file = false;       // the run matches a parent file against a list
   CriterionMode mode = CriterionMode::DAndDPrime;
   std::int32_t orbit_count = 0;      // orbit lines in this section (two-file:
@@ -19,9 +24,12 @@ struct ProcessorState {
   std::int32_t child_active = 0;     // orbit lines seen; the two-file run
                                      // scans the orbit list while nonzero
   std::int32_t reference_count = 0;  // reference orbits taken this run
+};
 
-  // Kept from run to run. A two-file run shows them when a reference has an
-  // unreadable date: its day and month then come from the previous run.
+// Kept from run to run: the reference, the line in hand and its values
+// (runs/line_rules.h, take_line). A two-file run shows them when a reference
+// has an unreadable date: its day and month then come from the previous run.
+struct KeptFields {
   OrbitElements reference;
   std::array<char, 6> reference_id = {' ', ' ', ' ', ' ', ' ', ' '};
   std::int32_t reference_month = 0;
@@ -33,7 +41,9 @@ struct ProcessorState {
   float dp = 0;                      // second criterion value
 };
 
-// Resets the per-run fields for a new run; two_file as given.
+struct ProcessorState : RunFields, KeptFields {};
+
+// Resets the run fields for a new run; two_file as given.
 void reset_for_run(ProcessorState& state, bool two_file);
 
 #endif  // DCR_PROCESSOR_STATE_H_

@@ -23,7 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST(CommandLineEndToEnd, EveryTableTriedAndEachFailureNamed) {
   EXPECT_EQ("", run.console);
   EXPECT_EQ(annotated("a.DCR", 2, 1, 1) + about(kInputOpen, "missing.txt") +
                 about(kOutputIsInput, "x.DCR") +
-                about(kElementUnreadable, "bad.txt") +
+                about(kElementUnreadable, "bad.txt:3") +
                 annotated("b.DCR", 2, 1, 1),
             run.error);
   // The table with the unreadable field keeps what was written before it,
@@ -175,9 +176,11 @@ TEST(CommandLineEndToEnd, FailedMatchNamesTheFile) {
       {{"match", "parents.txt", "none.txt"}, about(kInputOpen, "none.txt")},
       {{"match", "-o", "list.txt", "parents.txt", "list.txt"},
        about(kOutputIsInput, "list.txt")},
-      // Either input may hold the field: both are named.
+      // The file that holds the field, and its line.
       {{"match", "-o", "o", "bad.txt", "list.txt"},
-       about(kElementUnreadable, "bad.txt\x81" "Alist.txt")},
+       about(kElementUnreadable, "bad.txt:2")},
+      {{"match", "-o", "o", "parents.txt", "bad.txt"},
+       about(kElementUnreadable, "bad.txt:2")},
   };
   for (const auto& c : cases) {
     const std::string what = testing::PrintToString(c.arguments);
@@ -185,7 +188,8 @@ TEST(CommandLineEndToEnd, FailedMatchNamesTheFile) {
     write_file(dir.file("parents.txt"), crlf_lines({kReference}));
     write_file(dir.file("list.txt"), crlf_lines({kCompared}));
     write_file(dir.file("bad.txt"),
-               crlf_lines({"H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 "
+               crlf_lines({kHeader,
+                           "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 "
                            "0.958 0.5x0  95.2  43.1 163.5"}));
     const ProgramRun run = run_program_with_arguments(dir.path(), c.arguments);
     EXPECT_EQ(1, run.exit_status) << what;
@@ -228,9 +232,9 @@ TEST(CommandLineEndToEnd, WrongCommandLines) {
       {{"annotate", "-x", "t.txt"}, kUnknownOption + "-x\r\n" + annotate_help},
       {{"annotate", "t.txt", "-o"}, kNoValue + "-o\r\n" + annotate_help},
       {{"annotate", "--threads", "0", "t.txt"},
-       kBadValue + "--threads 0\r\n" + annotate_help},
+       kBadValue + "--threads\r\n" + annotate_help},
       {{"annotate", "--threads=four", "t.txt"},
-       kBadValue + "--threads four\r\n" + annotate_help},
+       kBadValue + "--threads=four\r\n" + annotate_help},
       {{"annotate", "-o", "o.DCR", "t.txt", "u.txt"},
        // エラー：-o は軌道表が一つのときだけ使えます。
        "\x83G\x83\x89\x81[\x81" "F-o \x82\xcd\x8bO\x93\xb9\x95\\\x82\xaa\x88\xea\x82\xc2\x82\xcc\x82\xc6\x82\xab\x82\xbe\x82\xaf\x8eg\x82\xa6\x82\xdc\x82\xb7\x81" "B\r\n" +
@@ -295,16 +299,6 @@ TEST(CommandLineEndToEnd, SummaryLineCounts) {
   const std::string table = crlf_lines(
       {"Eta Aquariids", kReference, kCompared, kCompared, "ZEMLO=D", kReference,
        kCompared});
-  // Parents: H11862 on 3 May and the same orbit as H22973 on 1 December.
-  // The list: QZNP06 (4 May, kept under H11862), E22974 (the December
-  // orbit, kept under H22973), QZNP05 (3 May, but D 2.73: kept by none).
-  const std::string december =
-      "H22973 19541201 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5";
-  const std::string parents = crlf_lines({"parents", kReference, december});
-  const std::string list = crlf_lines(
-      {kCompared,
-       "E22974 19891201 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
-       "QZNP05 19890503 185906 221.5 -30.1  .1 33.4 4.57 0.899 0.458  98.8 222.5  14.5"});
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -313,20 +307,14 @@ TEST(CommandLineEndToEnd, SummaryLineCounts) {
       {"annotate", {"annotate", "table.txt"}, annotated("table.DCR", 5, 2, 3)},
       {"match", {"match", "parents.txt", "list.txt"},
        matched("KIDO-DCR.out", 2, 3, 2)},
-      // A directive in the list: every pass through the line processor. It
-      // comes last, so that it changes nothing that is kept.
-      {"match, list with a directive",
-       {"match", "parents.txt", "directive.txt"},
-       matched("KIDO-DCR.out", 2, 3, 2)},
       {"match, list without orbit lines", {"match", "parents.txt", "text.txt"},
        matched("KIDO-DCR.out", 2, 0, 0)},
   };
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("table.txt"), table);
-    write_file(dir.file("parents.txt"), parents);
-    write_file(dir.file("list.txt"), list);
-    write_file(dir.file("directive.txt"), list + "ZEMLO=D\r\n");
+    write_file(dir.file("parents.txt"), hand_counted_parents());
+    write_file(dir.file("list.txt"), hand_counted_list());
     write_file(dir.file("text.txt"), "no orbits\r\n");
     const ProgramRun run = run_program_with_arguments(dir.path(), c.arguments);
     EXPECT_EQ(0, run.exit_status) << c.name;

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "console_texts.h"
-#include "test_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
 
 namespace {
 

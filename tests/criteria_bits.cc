@@ -38,7 +38,7 @@ struct Digest {
 int main(int argc, char** argv) {
   set_binary_console();  // LF line ends on both systems
   const AngleConstants angles = make_angle_constants();
-  std::vector<OrbitElements> orbits;
+  std::vector<OrbitTerms> orbits;
   for (int k = 1; k < argc; ++k) {
     std::FILE* file = open_for_reading(argv[k]);
     if (file == nullptr) {
@@ -52,14 +52,14 @@ int main(int argc, char** argv) {
     while (reader.read(line)) {
       if (classify_line(line, &mode) == LineKind::Orbit &&
           read_elements(line, angles.rad, &elements))
-        orbits.push_back(elements);
+        orbits.push_back(orbit_terms(elements, angles));
     }
     std::fclose(file);
   }
   std::printf("%zu orbits\n", orbits.size());
   for (std::size_t r = 0; r < orbits.size(); ++r) {
     Digest digest;
-    for (const OrbitElements& current : orbits) {
+    for (const OrbitTerms& current : orbits) {
       digest.add(criterion_d(orbits[r], current, angles));
       digest.add(criterion_d_prime(orbits[r], current, 1, angles));
       digest.add(criterion_d_prime(orbits[r], current, 10, angles));

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST(EndToEnd, FailuresEndWithTheReport) {
        {{"eta.txt", crlf_lines({kHeader,
             "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
             bad_element})}},
-       "eta.txt\r\n", error_report(kElementUnreadable, kAtRun),
+       "eta.txt\r\n", error_report(kElementUnreadable, kAtRun + in_table(3)),
        {{"eta.DCR", crlf_lines({kHeader,
             "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
             "                                         D    D'"})}}},
@@ -209,6 +210,46 @@ TEST(EndToEnd, FailuresEndWithTheReport) {
     auto expected = c.files;
     for (const auto& [name, bytes] : c.files_after) expected[name] = bytes;
     EXPECT_EQ(expected, files_in(dir.path())) << c.name;
+  }
+}
+
+// The report of an unreadable element field names the file and the line
+// (as the record reader counts them), never the file's name.
+TEST(EndToEnd, UnreadableElementReportNamesItsLine) {
+  const std::string reference =
+      "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5";
+  const std::string close =
+      "QZNP06 19890504 183518 336.4  -1.2  .1 66.1 1.22 0.958 0.590  98.7  44.4 163.1";
+  // The eccentricity " 0.9x8" is no number.
+  const std::string bad =
+      "QZNP07 19890504 184614 337.3  -1.3  .2 66.2 1.23 0.9x8 0.575  97.5  44.4 163.9";
+  std::string table = kHeader + "\r\n" + reference + "\r\n";
+  for (int k = 0; k < 14998; ++k) table += close + "\r\n";
+  table += bad + "\r\n" + close + "\r\n";  // line 15001
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::string console_input;
+    std::string where;
+  } cases[] = {
+      {"table", {{"t.txt", table}}, "t.txt\r\n", kAtRun + in_table(15001)},
+      {"parent file",
+       {{"KIDO-OYA.out", crlf_lines({kHeader, reference, "text", bad})},
+        {"KIDO-ALL.out", crlf_lines({close})}},
+       "1\r\n", kAtTwoFileRun + in_parent_file(4)},
+      {"orbit list",
+       {{"KIDO-OYA.out", crlf_lines({reference, reference})},
+        {"KIDO-ALL.out", crlf_lines({kHeader, close, "note", close, bad})}},
+       "1\r\n", kAtTwoFileRun + in_orbit_list(5)},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) write_file(dir.file(name), bytes);
+    const ProgramRun run = run_program(dir.path(), c.console_input);
+    EXPECT_EQ(1, run.exit_status) << c.name;
+    EXPECT_EQ(kPromptBytes + error_report(kElementUnreadable, c.where),
+              run.console)
+        << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 // status 1, keep what was written so far and leave the input as it was.
 // Then tables with stray bytes, a huge line and ten million lines, which must
 // simply work with flat memory.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/explanation.h"
-#include "test_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -231,7 +233,11 @@ TEST(FaultInjection, UnreadableElementInTheMiddleOfALargeTable) {
     write_file(dir.file("t.txt"), c.table);
     const ProgramRun run = run_program(dir.path(), "t.txt\r\n\r\n");
     EXPECT_EQ(1, run.exit_status);
-    EXPECT_EQ(expected.console + error_report(kElementUnreadable, kAtRun),
+    // The bad line's number: the records before it, plus one.
+    const unsigned long line =
+        1 + std::count(c.table.begin(), c.table.begin() + long(bad_at), '\n');
+    EXPECT_EQ(expected.console +
+                  error_report(kElementUnreadable, kAtRun + in_table(line)),
               run.console);
     EXPECT_TRUE(read_file(dir.file("t.DCR")) ==
                 expected.output + c.last_records);
@@ -264,7 +270,11 @@ TEST(FaultInjection, UnreadableElementInTheOrbitList) {
   EXPECT_EQ(1, run.exit_status);
   EXPECT_EQ(expected_run.console.substr(
                 0, expected_run.console.size() - prompt.size()) +
-                error_report(kElementUnreadable, kAtTwoFileRun),
+                error_report(kElementUnreadable,
+                             kAtTwoFileRun +
+                                 in_orbit_list(1 + std::count(list_before.begin(),
+                                                              list_before.end(),
+                                                              '\n'))),
             run.console);
   EXPECT_EQ(expected, read_file(dir.file("KIDO-DCR.out")));
   EXPECT_EQ(parents, read_file(dir.file("KIDO-OYA.out")));

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "console_texts.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

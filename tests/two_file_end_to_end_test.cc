@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/failure_report.h"
-#include "test_support.h"
-#include "two_file_support.h"
+#include "program_runs.h"
+#include "support/test_support.h"
+#include "support/two_file_support.h"
 
 namespace {
 
@@ -29,9 +30,11 @@ const std::string kClose =
 const std::string kFar =
     "QZNP05 19890502 185906 221.5 -30.1  .1 33.4 4.57 0.899 0.458  98.8 222.5  14.5";
 
-std::string report(FailureKind kind, FailureWhere where) {
+// The report, the second line ending in `line` when it names a line.
+std::string report(FailureKind kind, FailureWhere where,
+                   const std::string& line = "") {
   return error_report(std::string(failure_kind_text(kind)),
-                      std::string(failure_where_text(where)));
+                      std::string(failure_where_text(where)) + line);
 }
 
 // `line` with `text` over it from 1-based column `column`.
@@ -275,7 +278,8 @@ TEST(TwoFileEndToEnd, UnreadableElementInTheList) {
   const TwoFileProgramRun program = run_two_file_program(&parents, &list);
   EXPECT_EQ(1, program.run.exit_status);
   EXPECT_EQ(kPromptBytes + report(FailureKind::ElementUnreadable,
-                                  FailureWhere::TwoFileRun),
+                                  FailureWhere::TwoFileRun,
+                                  report_text::in_orbit_list(3)),
             program.run.console);
   EXPECT_EQ(crlf_lines({kHeader, "", "", kParent,
                         with_values(over(kClose, 1, "862"), "0.05", "0.03"),

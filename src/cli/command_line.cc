@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/export_command.h"
+#include "catalogue/import_command.h"
 #include "cli/messages.h"
 #include "cli/run_commands.h"
 
@@ -25,6 +27,10 @@ constexpr Command kCommands[] = {
      "annotate orbit tables with D and D' (or D, D', D'10, S): NAME.DCR"},
     {"match", match_command,
      "match parent orbits against an orbit list: KIDO-DCR.out"},
+    {"import", import_command,
+     "make one orbit table of GMN, CAMS, IAU MDC or JPL catalogues"},
+    {"export", export_command,
+     "write the orbit lines of a table dcr wrote as CSV"},
 };
 
 void write_help(std::FILE* out) {
@@ -44,10 +50,9 @@ void write_help(std::FILE* out) {
   }
   std::fputs(
       "\n"
-      "Every command takes --threads N and --help: dcr COMMAND --help shows\n"
-      "its options. Messages, summaries and progress lines go to standard\n"
-      "error, in Japanese. Exit status: 0, 1 after a failure, 2 for a wrong\n"
-      "command line.\n",
+      "dcr COMMAND --help shows the options of a command. Messages,\n"
+      "summaries and progress lines go to standard error, in Japanese. Exit\n"
+      "status: 0, 1 after a failure, 2 for a wrong command line.\n",
       out);
 }
 

@@ -9,8 +9,8 @@
 
 // Runs what the arguments ask for: argv[0] is the program, argv[1] a
 // command name, "--help" or "--version" (REQUIRES: argc >= 2).
-//   out   the console's out stream: help texts, the version, and what a
-//         command writes there
+//   out   standard output as it is, untranslated: the tables and CSV that
+//         commands write there, help texts, the version
 //   err   the console's err stream (platform/console_encoding.h), which ends
 //         in descriptor 2: messages, summaries, progress lines
 //   returns the exit status: that of the command; 0 after --help and

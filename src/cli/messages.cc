@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::string_view kFullStop = "\x81" "B";  // 。
 constexpr std::string_view kColon = "\x81" "F";     // ：
-constexpr std::string_view kComma = "\x81" "A";     // 、
 
 // The message of a wrong command line that names what was given.
 std::string naming(std::string_view text, std::string_view given) {
@@ -22,18 +21,22 @@ void write_message(std::FILE* err, std::string_view line) {
   std::fflush(err);
 }
 
+int command_line_error(std::FILE* err, const std::string& message,
+                       std::string_view command) {
+  write_message(err, message);
+  write_message(err, message::see_help(command));
+  return kWrongCommandLine;
+}
+
 namespace message {
 
-std::string run_failed(FailureKind kind, std::span<const std::string_view> files,
+std::string run_failed(FailureKind kind, std::string_view file,
                        std::uint64_t line) {
   std::string_view text = failure_kind_text(kind);
   if (text.ends_with(kFullStop)) text.remove_suffix(kFullStop.size());
   std::string message(text);
   message += kColon;
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    if (k > 0) message += kComma;
-    message += console_name(files[k]);
-  }
+  message += console_name(file);
   if (line != 0) {
     message += ':';
     message += std::to_string(line);
@@ -71,10 +74,9 @@ std::string no_value(std::string_view option) {
   return naming("\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc9\x92l\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F", option);
 }
 
-std::string bad_value(std::string_view option, std::string_view value) {
+std::string bad_value(std::string_view option) {
   // エラー：オプションの値が正しくありません：
-  return naming("\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xcc\x92l\x82\xaa\x90\xb3\x82\xb5\x82\xad\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F", option) +
-         " " + console_name(value);
+  return naming("\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xcc\x92l\x82\xaa\x90\xb3\x82\xb5\x82\xad\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F", option);
 }
 
 std::string no_file() {

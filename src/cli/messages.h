@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +19,15 @@
 // Writes the line and CR LF to the stream, and flushes it.
 void write_message(std::FILE* err, std::string_view line);
 
+// The exit status of a wrong command line.
+inline constexpr int kWrongCommandLine = 2;
+
+// Writes the message of a wrong command line of `command` and the hint
+// after it (message::see_help).
+//   returns kWrongCommandLine
+int command_line_error(std::FILE* err, const std::string& message,
+                       std::string_view command);
+
 namespace message {
 
 // A failed run: the text of the failure's kind (dialogue/failure_report.h)
@@ -27,10 +35,8 @@ namespace message {
 // number after a colon:
 //   エラー：入力ファイルを開けません：data/lyrids.txt
 //   エラー：軌道要素の欄を数値として読めません：data/lyrids.txt:15
-//   files  the file; where the failure may lie in either of several, all
-//          of them, joined by "、"
-//   line   1-based; 0: no line
-std::string run_failed(FailureKind kind, std::span<const std::string_view> files,
+//   line  1-based; 0: no line
+std::string run_failed(FailureKind kind, std::string_view file,
                        std::uint64_t line = 0);
 
 // After a single-file run: the output, the orbit lines of the table, the
@@ -45,13 +51,14 @@ std::string annotated(std::string_view output, long orbit_lines,
 std::string matched(std::string_view output, std::size_t parents,
                     std::size_t list_orbits, std::size_t accepted);
 
-// Wrong command lines; see_help (or annotate_instead) follows each.
+// Wrong command lines of any command; see_help (or annotate_instead)
+// follows each. OPTION as written ("--threads" or "--threads=0").
 // エラー：知らないオプションです：OPTION
 std::string unknown_option(std::string_view option);
 // エラー：オプションに値がありません：OPTION
 std::string no_value(std::string_view option);
-// エラー：オプションの値が正しくありません：OPTION VALUE
-std::string bad_value(std::string_view option, std::string_view value);
+// エラー：オプションの値が正しくありません：OPTION
+std::string bad_value(std::string_view option);
 // エラー：ファイルの指定がありません。
 std::string no_file();
 // エラー：-o は軌道表が一つのときだけ使えます。

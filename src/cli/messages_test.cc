@@ -1,7 +1,6 @@
 #include "cli/messages.h"
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,27 +19,24 @@ const std::string kUnreadable =
 TEST(RunFailedMessage, NamesTheFileAndItsLine) {
   const struct {
     FailureKind kind;
-    std::vector<std::string_view> files;
+    std::string file;
     std::uint64_t line;
     std::string message;
   } cases[] = {
-      {FailureKind::InputOpen, {"data/lyrids.txt"}, 0,
+      {FailureKind::InputOpen, "data/lyrids.txt", 0,
        kCannotOpen + "data/lyrids.txt"},
-      {FailureKind::ElementUnreadable, {"lyrids.txt"}, 15001,
+      {FailureKind::ElementUnreadable, "lyrids.txt", 15001,
        kUnreadable + "lyrids.txt:15001"},
-      {FailureKind::InputOpen, {"流星.txt"}, 0,
+      {FailureKind::InputOpen, "流星.txt", 0,
        kCannotOpen + "\x97\xac\x90\xaf.txt"},
       // No UTF-8 (a name in code page 932 bytes): as it is.
-      {FailureKind::InputOpen, {"\x95\x5c.txt"}, 0,
+      {FailureKind::InputOpen, "\x95\x5c.txt", 0,
        kCannotOpen + "\x95\x5c.txt"},
       // A character that code page 932 lacks.
-      {FailureKind::InputOpen, {"€.txt"}, 0, kCannotOpen + "\x81\xac.txt"},
-      // Either of two files, each shown as the console shows it, with 、.
-      {FailureKind::ElementUnreadable, {"流星.txt", "\x95\x5c.txt"}, 0,
-       kUnreadable + "\x97\xac\x90\xaf.txt\x81" "A\x95\x5c.txt"},
+      {FailureKind::InputOpen, "€.txt", 0, kCannotOpen + "\x81\xac.txt"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.message, message::run_failed(c.kind, c.files, c.line))
+    EXPECT_EQ(c.message, message::run_failed(c.kind, c.file, c.line))
         << c.message;
 }
 

@@ -1,6 +1,5 @@
 #include "cli/run_commands.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,10 +19,6 @@ namespace {
 // writes the report of an interrupted run itself.
 constexpr int kStandardError = 2;
 
-// The most threads a run starts, whatever --threads asks for: more only
-// cost memory.
-constexpr int kMostThreads = 256;
-
 constexpr char kAnnotateHelp[] =
     R"(usage: dcr annotate [-o OUT] [--threads N] TABLE...
 
@@ -40,7 +35,8 @@ also after one has failed.
 
 Options:
   -o OUT        write the output to OUT (a single table only)
-  --threads N   compute on N threads (N >= 1; by default the run chooses)
+  --threads N   compute on N threads (N >= 1; without it DCR_THREADS, or as
+                many as the processors dcr may use)
   --help        show this text
 
 Standard output stays empty. Standard error gets the progress lines and,
@@ -63,7 +59,8 @@ refused.
 
 Options:
   -o OUT        write the output to OUT
-  --threads N   match on N threads (N >= 1; by default the run chooses)
+  --threads N   match on N threads (N >= 1; without it DCR_THREADS, or as
+                many as the processors dcr may use)
   --help        show this text
 
 Standard output stays empty. Standard error gets the progress lines and a
@@ -77,15 +74,6 @@ struct RunArguments {
   std::optional<std::string_view> output;  // -o
   int threads = 0;                         // 0: the run's own choice
 };
-
-// Writes the message of a wrong command line and the hint after it.
-//   returns the exit status of a wrong command line
-int wrong_command_line(std::FILE* err, const std::string& text,
-                       std::string_view command) {
-  write_message(err, text);
-  write_message(err, message::see_help(command));
-  return kWrongCommandLine;
-}
 
 // What parse_run_arguments returns when the command is to run.
 constexpr int kGoOn = -1;
@@ -108,19 +96,18 @@ int parse_run_arguments(int argc, char** argv, std::string_view command,
     if (const OptionValue o = walk.value_of("-o", &value);
         o != OptionValue::NotThisOption) {
       if (o == OptionValue::Missing)
-        return wrong_command_line(err, message::no_value(option), command);
+        return command_line_error(err, message::no_value(option), command);
       arguments->output = value;
     } else if (const OptionValue t = walk.value_of("--threads", &value);
                t != OptionValue::NotThisOption) {
       int threads = 0;
       if (t == OptionValue::Missing)
-        return wrong_command_line(err, message::no_value(option), command);
+        return command_line_error(err, message::no_value(option), command);
       if (!parse_thread_count(value, &threads))
-        return wrong_command_line(err, message::bad_value("--threads", value),
-                                  command);
-      arguments->threads = std::min(threads, kMostThreads);
+        return command_line_error(err, message::bad_value(option), command);
+      arguments->threads = threads;
     } else {
-      return wrong_command_line(err, message::unknown_option(option), command);
+      return command_line_error(err, message::unknown_option(option), command);
     }
   }
   arguments->files = walk.operands();
@@ -139,30 +126,31 @@ std::string output_beside(std::string_view table) {
 std::string interrupted_report(std::string_view output) {
   return console_bytes(
       ConsoleChannel::Error,
-      message::run_failed(FailureKind::Interrupted, {&output, 1}) + "\r\n");
+      message::run_failed(FailureKind::Interrupted, output) + "\r\n");
 }
 
-// What the message of a failed run names: the file, or the files where
-// the failure may lie in either, and the line where it lies in one.
+// What the message of a failed run names: the file, and the line of it
+// where the failure lies in one.
 struct FailurePlace {
-  std::vector<std::string_view> files;
+  std::string_view file;
   std::uint64_t line = 0;  // 0: none
 };
 
-// The Failure does not carry the line of an unreadable element field, nor,
-// in a two-file run, which input holds it: that run's message names both.
+// inputs: the table, or the parent file and the orbit list.
 FailurePlace failure_place(const Failure& failure,
                            const std::vector<std::string_view>& inputs,
                            std::string_view output) {
   switch (failure.kind) {
     case FailureKind::InputOpen:
-      return {{failure.where == FailureWhere::TwoFileOpenOrbitList
-                   ? inputs.back()
-                   : inputs.front()}};
+      return {failure.where == FailureWhere::TwoFileOpenOrbitList
+                  ? inputs.back()
+                  : inputs.front()};
     case FailureKind::ElementUnreadable:
-      return {inputs};
+      return {failure.file == FailureFile::OrbitList ? inputs.back()
+                                                     : inputs.front(),
+              failure.line};
     default:
-      return {{output}};
+      return {output};
   }
 }
 
@@ -170,7 +158,7 @@ void report_failure(std::FILE* err, const Failure& failure,
                     const std::vector<std::string_view>& inputs,
                     std::string_view output) {
   const FailurePlace place = failure_place(failure, inputs, output);
-  write_message(err, message::run_failed(failure.kind, place.files, place.line));
+  write_message(err, message::run_failed(failure.kind, place.file, place.line));
 }
 
 }  // namespace
@@ -182,13 +170,13 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                                          out, err, &arguments);
   if (parsed != kGoOn) return parsed;
   if (arguments.files.empty())
-    return wrong_command_line(err, message::no_file(), kCommand);
+    return command_line_error(err, message::no_file(), kCommand);
   if (arguments.output && arguments.files.size() > 1)
-    return wrong_command_line(err, message::output_for_one_table(), kCommand);
+    return command_line_error(err, message::output_for_one_table(), kCommand);
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
   SingleFileOptions options;
-  options.workers = arguments.threads;
+  options.threads = arguments.threads;
   int status = 0;
   for (const std::string_view table : arguments.files) {
     const std::string output =
@@ -216,7 +204,7 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                                          out, err, &arguments);
   if (parsed != kGoOn) return parsed;
   if (arguments.files.size() != 2)
-    return wrong_command_line(
+    return command_line_error(
         err, arguments.files.empty() ? message::no_file() : message::two_files(),
         kCommand);
   const std::string_view parents = arguments.files[0];

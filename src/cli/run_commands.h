@@ -6,7 +6,7 @@
 //
 // Every command's entry point has the same shape:
 //   argv[0]   the command's name; its options and operands follow
-//   out       the help text, for --help; nothing else
+//   out       standard output: the help text, for --help; nothing else
 //   err       the console's err stream (platform/console_encoding.h), whose
 //             bytes end in descriptor 2: progress lines, summaries, messages
 //   returns   0 when every run ended normally, 1 when a run failed, 2 for a
@@ -15,9 +15,6 @@
 #define DCR_CLI_RUN_COMMANDS_H_
 
 #include <cstdio>
-
-// The exit status of a wrong command line.
-inline constexpr int kWrongCommandLine = 2;
 
 // dcr annotate [-o OUT] [--threads N] TABLE...
 // Each table in turn, as if its name were typed at the dialogue's prompt,

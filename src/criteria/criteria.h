@@ -1,8 +1,8 @@
 // The guarded elementary functions and the orbit similarity criteria.
 //
 // Every criterion takes two orbits, the reference (e0, q0, ω0, Ω0, i0) and
-// the current one (e, q, ω, Ω, i), with angles in radians, and returns a
-// float. Each named intermediate is stored as float and each expression
+// the current one (e, q, ω, Ω, i), with angles in radians, as their terms
+// (below), and returns a float. Each named intermediate is stored as float and each expression
 // between two stores is evaluated in double: the values must match the
 // tables observers already hold, to the last bit.
 #ifndef DCR_CRITERIA_CRITERIA_H_
@@ -25,9 +25,8 @@ float guarded_acos(float x);
 
 // The quantities of one orbit that the criteria compute from it alone, so
 // that matching one orbit against many computes them once. Each holds the
-// very double or float that the criterion computes from the elements: a
-// criterion gives the same float, to the last bit, from terms as from
-// elements.
+// very double or float that the criterion's formula computes from the
+// elements (criteria_test.cc holds the values to the bit).
 //   elements        e, q, ω, Ω, i as read (angles in radians)
 //   sin_incl        sin(i)                                      D, D'
 //   cos_incl        cos(i)                                      D'
@@ -77,9 +76,7 @@ void fill_s_terms(OrbitTerms& terms, const AngleConstants& angles);
 //      elements; with the planes exactly 180 degrees apart the crossing term
 //      is a ratio of rounding residues, kept finite by guarded_asin.
 // Source: Southworth & Hawkins (1963), Smithsonian Contrib. Astrophys. 7, 261.
-float criterion_d(const OrbitElements& reference, const OrbitElements& current,
-                  const AngleConstants& angles);
-// The same from terms that fill_d_terms (or orbit_terms) filled.
+//   reference, current  terms that fill_d_terms (or orbit_terms) filled
 float criterion_d(const OrbitTerms& reference, const OrbitTerms& current,
                   const AngleConstants& angles);
 
@@ -94,10 +91,8 @@ float criterion_d(const OrbitTerms& reference, const OrbitTerms& current,
 //      is used.
 // Source: Drummond (1979), Proc. Southwest Regional Conf. Astron. Astrophys.
 //         5, 83.
-float criterion_d_prime(const OrbitElements& reference,
-                        const OrbitElements& current, int weight,
-                        const AngleConstants& angles);
-// The same from terms that fill_d_prime_terms (or orbit_terms) filled.
+//   reference, current  terms that fill_d_prime_terms (or orbit_terms)
+//                       filled
 float criterion_d_prime(const OrbitTerms& reference, const OrbitTerms& current,
                         int weight, const AngleConstants& angles);
 
@@ -112,9 +107,7 @@ float perihelion_longitude(float arg_peri, float node, float incl,
 //   returns  S >= 0; exactly 0 when the records are equal
 // Notes:
 //   1) The bounds are rad*90 rounded to float and rad*270 unrounded.
-float criterion_s(const OrbitElements& reference, const OrbitElements& current,
-                  const AngleConstants& angles);
-// The same from terms that fill_s_terms (or orbit_terms) filled.
+//   reference, current  terms that fill_s_terms (or orbit_terms) filled
 float criterion_s(const OrbitTerms& reference, const OrbitTerms& current,
                   const AngleConstants& angles);
 

@@ -6,16 +6,6 @@ void fill_d_terms(OrbitTerms& terms) {
   terms.sin_incl = std::sin(double(terms.elements.incl));
 }
 
-float criterion_d(const OrbitElements& reference, const OrbitElements& current,
-                  const AngleConstants& angles) {
-  OrbitTerms r{}, c{};
-  r.elements = reference;
-  c.elements = current;
-  fill_d_terms(r);
-  fill_d_terms(c);
-  return criterion_d(r, c, angles);
-}
-
 float criterion_d(const OrbitTerms& reference, const OrbitTerms& current,
                   const AngleConstants& angles) {
   const OrbitElements& r = reference.elements;

@@ -27,17 +27,6 @@ void fill_d_prime_terms(OrbitTerms& terms, const AngleConstants& angles) {
   fill_perihelion_terms(terms, angles);
 }
 
-float criterion_d_prime(const OrbitElements& reference,
-                        const OrbitElements& current, int weight,
-                        const AngleConstants& angles) {
-  OrbitTerms r{}, c{};
-  r.elements = reference;
-  c.elements = current;
-  fill_d_prime_terms(r, angles);
-  fill_d_prime_terms(c, angles);
-  return criterion_d_prime(r, c, weight, angles);
-}
-
 float criterion_d_prime(const OrbitTerms& reference, const OrbitTerms& current,
                         int weight, const AngleConstants& angles) {
   const double e0 = reference.elements.e, q0 = reference.elements.q,

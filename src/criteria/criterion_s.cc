@@ -25,16 +25,6 @@ void fill_s_terms(OrbitTerms& terms, const AngleConstants& angles) {
       perihelion_longitude(o.arg_peri, o.node, o.incl, angles);
 }
 
-float criterion_s(const OrbitElements& reference, const OrbitElements& current,
-                  const AngleConstants& angles) {
-  OrbitTerms r{}, c{};
-  r.elements = reference;
-  c.elements = current;
-  fill_s_terms(r, angles);
-  fill_s_terms(c, angles);
-  return criterion_s(r, c, angles);
-}
-
 float criterion_s(const OrbitTerms& reference_terms,
                   const OrbitTerms& current_terms,
                   const AngleConstants& angles) {

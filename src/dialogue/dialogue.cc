@@ -9,8 +9,8 @@
 #include "dialogue/failure_report.h"
 #include "platform/console_encoding.h"
 #include "processor_state.h"
+#include "matching/two_file_run.h"
 #include "runs/run_files.h"
-#include "table/two_file_run.h"
 
 namespace {
 

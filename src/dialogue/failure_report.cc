@@ -60,10 +60,33 @@ std::string_view failure_where_text(FailureWhere where) {
   return {};
 }
 
+std::string failure_line_text(const Failure& failure) {
+  std::string_view file;
+  switch (failure.file) {
+    case FailureFile::None:
+      return {};
+    case FailureFile::Table:  // 軌道表
+      file = "\x8bO\x93\xb9\x95\\";
+      break;
+    case FailureFile::ParentFile:  // 親ファイル
+      file = "\x90" "e\x83t\x83@\x83" "C\x83\x8b";
+      break;
+    case FailureFile::OrbitList:  // 子ファイル
+      file = "\x8eq\x83t\x83@\x83" "C\x83\x8b";
+      break;
+  }
+  std::string text = " ";
+  text += file;
+  text += std::to_string(failure.line);
+  text += "\x8ds\x96\xda";  // 行目
+  return text;
+}
+
 std::string failure_report_bytes(const Failure& failure) {
   std::string bytes(failure_kind_text(failure.kind));
   bytes += "\r\n";
   bytes += failure_where_text(failure.where);
+  bytes += failure_line_text(failure);
   bytes += "\r\n";
   return bytes;
 }

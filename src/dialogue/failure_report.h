@@ -12,6 +12,12 @@
 std::string_view failure_kind_text(FailureKind kind);
 std::string_view failure_where_text(FailureWhere where);
 
+// What the second line adds after the step when the failure lies in a line
+// of a data file: a blank, the file as the dialogue names it (軌道表,
+// 親ファイル, 子ファイル), and the line number in ASCII digits followed by
+// 行目, e.g. " 軌道表 15001行目". Empty when there is no line.
+std::string failure_line_text(const Failure& failure);
+
 // The bytes of the report as the console gets them: both lines, each ending
 // CR LF. The data file is never named. The one place a report is rendered:
 // write_failure_report writes these bytes, and a run prepares them before it

@@ -1,6 +1,6 @@
 // dcr: similarity of meteor orbits (D, D' and S criteria) in orbit tables.
 // Without arguments the dialogue; with them the command line for scripts
-// (dcr annotate, dcr match, dcr --help).
+// (dcr annotate, match, import, export; dcr --help).
 #include <cstdio>
 
 #include "cli/command_line.h"
@@ -13,9 +13,15 @@ int main(int argc, char** argv) {
   set_binary_console();
   ignore_write_signals();
   const ConsoleStreams console = open_console();
-  const int status =
-      argc <= 1 ? (run_dialogue(console.in, console.out) ? 0 : 1)
-                : run_command_line(argc, argv, console.out, console.err);
+  int status = 0;
+  if (argc <= 1) {
+    status = run_dialogue(console.in, console.out) ? 0 : 1;
+  } else {
+    // Tables and CSV go to standard output as they are; the messages go
+    // through the console's own stream.
+    status = run_command_line(argc, argv, stdout, console.err);
+    std::fflush(stdout);
+  }
   close_console(console);
   return status;
 }

@@ -11,7 +11,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/failure_report.h"
 #include "platform/utf8_console.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string dialogue_in_utf8(const std::string& answers) {
   EXPECT_NE(nullptr, out);
   EXPECT_TRUE(run_dialogue(in, out));
   std::fclose(out);
-  std::string shown = contents(terminal);
+  std::string shown = file_contents(terminal);
   std::fclose(terminal);
   std::fclose(in);
   return shown;
@@ -98,7 +98,7 @@ TEST(Utf8Console, EveryLineOfTheErrorReport) {
   ASSERT_NE(nullptr, out);
   write_failure_report(out, {FailureKind::ConsoleEnd, FailureWhere::Prompt});
   EXPECT_EQ(std::string(kinds[7].text) + "\r\n" + wheres[0].text + "\r\n",
-            contents(terminal));
+            file_contents(terminal));
   std::fclose(out);
   std::fclose(terminal);
 }

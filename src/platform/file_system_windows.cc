@@ -119,5 +119,6 @@ void set_binary_console() {
   // CR LF on output and stop reading at a Ctrl-Z byte.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  // The messages on standard error end with CR LF of their own too.
   _setmode(_fileno(stderr), _O_BINARY);
 }

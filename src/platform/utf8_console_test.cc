@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -81,9 +81,9 @@ TEST(Utf8Writer, CharactersSplitBetweenWrites) {
     std::fwrite(text.data(), 1, split, stream);
     std::fwrite(text.data() + split, 1, text.size() - split, stream);
     // The last lead byte waits for a second byte that never comes.
-    EXPECT_EQ("軌道 ID=　x", contents(terminal)) << split;
+    EXPECT_EQ("軌道 ID=　x", file_contents(terminal)) << split;
     std::fclose(stream);
-    EXPECT_EQ("軌道 ID=　x\uFFFD", contents(terminal)) << split;
+    EXPECT_EQ("軌道 ID=　x\uFFFD", file_contents(terminal)) << split;
     std::fclose(terminal);
   }
 }

@@ -5,7 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/signals.h"
-#include "table/line_processor.h"
+#include "runs/line_rules.h"
 #include "table/record_io.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
-#include "table/single_file_run.h"
-#include "table/two_file_run.h"
+#include "matching/two_file_run.h"
+#include "runs/single_file_run.h"
 
 // Where a run talks to the user.
 struct RunConsole {

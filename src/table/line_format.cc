@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "table/element_reader.h"
 
 LineBuffer blank_line() {
   LineBuffer line;
@@ -52,86 +51,9 @@ bool squeeze_blanks(std::string_view field, char* out, std::size_t size,
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,
-                                   1e5, 1e6, 1e7, 1e8};
-
-// The usual field: a sign, digits and one point, nothing else.
-//   returns false when the field holds anything else, or more than nine
-//   digits; the general reader decides then
-// Notes:
-//   1) The digits form an integer m, exact in double, and the value is
-//      m / 10^k with k <= 8. The double quotient is off by at most 2^-53 of
-//      itself. A point halfway between two floats is P / 2^j with P below
-//      2^25; unless the quotient is one exactly (and then the division is
-//      exact), it lies at least 1 / (10^k * 2^j), more than 2^-53 of itself,
-//      away from one. So rounding the quotient to float rounds as strtof.
-bool read_plain_decimal(std::string_view field, float* value) {
-  std::uint32_t m = 0;
-  int digits = 0, fraction_digits = 0;
-  bool point = false, negative = false, started = false;
-  for (const char c : field) {
-    if (c == ' ') continue;
-    if (is_digit(c) && digits < 9) {
-      m = m * 10 + std::uint32_t(c - '0');
-      ++digits;
-      if (point) ++fraction_digits;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (is_sign(c) && !started) {
-      negative = c == '-';
-    } else {
-      return false;
-    }
-    started = true;
-  }
-  if (digits == 0) return false;
-  const float v = float(double(m) / kPowersOfTen[fraction_digits]);
-  *value = negative ? -v : v;
-  return true;
-}
-
-}  // namespace
-
-LineKind classify_line(const LineBuffer& line, CriterionMode* mode) {
-  const std::string_view start = columns(line, 1, kDirectiveWidth);
-  for (int m = 0; m < 5; ++m) {
-    if (start == kDirectives[m]) {
-      if (mode != nullptr) *mode = static_cast<CriterionMode>(m);
-      return LineKind::Directive;
-    }
-  }
-  if (columns(line, kHeaderLabelsColumn, int(kHeaderLabels.size())) ==
-          kHeaderLabels ||
-      columns(line, 1, int(kHeaderStart.size())) == kHeaderStart) {
-    return LineKind::Header;
-  }
-  for (int c : kDecimalPointColumns) {
-    if (*column_ptr(line, c) != '.') return LineKind::Other;
-  }
-  return LineKind::Orbit;
-}
-
-bool read_integer_field(std::string_view field, int* value) {
-  char text[16];
-  std::size_t n = 0;
-  if (!squeeze_blanks(field, text, sizeof text, &n)) return false;
-  if (n == 0) {
-    *value = 0;
-    return true;
-  }
-  std::size_t digits_from = is_sign(text[0]) ? 1 : 0;
-  if (digits_from == n) return false;
-  int v = 0;
-  for (std::size_t k = digits_from; k < n; ++k) {
-    if (!is_digit(text[k])) return false;
-    v = v * 10 + (text[k] - '0');  // fields are 2 columns wide: no overflow
-  }
-  *value = text[0] == '-' ? -v : v;
-  return true;
-}
-
-bool read_real_field(std::string_view field, float* value) {
-  if (read_plain_decimal(field, value)) return true;
+// The general reader: the field as the converter reads it, mantissa and
+// exponent (see read_real_field).
+bool read_general_real(std::string_view field, float* value) {
   // The field rewritten for the converter: mantissa, then "e" and the
   // exponent. A 6-column field never needs more than 8 bytes.
   char text[24];
@@ -194,6 +116,95 @@ bool read_real_field(std::string_view field, float* value) {
   return true;
 }
 
+}  // namespace
+
+LineKind classify_line(const LineBuffer& line, CriterionMode* mode) {
+  const std::string_view start = columns(line, 1, kDirectiveWidth);
+  for (int m = 0; m < 5; ++m) {
+    if (start == kDirectives[m]) {
+      if (mode != nullptr) *mode = static_cast<CriterionMode>(m);
+      return LineKind::Directive;
+    }
+  }
+  if (columns(line, kHeaderLabelsColumn, int(kHeaderLabels.size())) ==
+          kHeaderLabels ||
+      columns(line, 1, int(kHeaderStart.size())) == kHeaderStart) {
+    return LineKind::Header;
+  }
+  for (int c : kDecimalPointColumns) {
+    if (*column_ptr(line, c) != '.') return LineKind::Other;
+  }
+  return LineKind::Orbit;
+}
+
+bool read_integer_field(std::string_view field, int* value) {
+  char text[16];
+  std::size_t n = 0;
+  if (!squeeze_blanks(field, text, sizeof text, &n)) return false;
+  if (n == 0) {
+    *value = 0;
+    return true;
+  }
+  std::size_t digits_from = is_sign(text[0]) ? 1 : 0;
+  if (digits_from == n) return false;
+  int v = 0;
+  for (std::size_t k = digits_from; k < n; ++k) {
+    if (!is_digit(text[k])) return false;
+    v = v * 10 + (text[k] - '0');  // fields are 2 columns wide: no overflow
+  }
+  *value = text[0] == '-' ? -v : v;
+  return true;
+}
+
+// 10^k for the fraction digits of a plain decimal (at most eight digits).
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4,
+                                   1e5, 1e6, 1e7, 1e8};
+constexpr int kPlainDigits = 8;
+
+// read_real_field on `width` bytes: inline, so that the reading of the
+// element fields of a line is unrolled for their fixed width.
+inline bool read_real(const char* field, std::size_t width, float* value) {
+  // The quick path, for nearly every field of a table: blanks anywhere, a
+  // sign before anything else, digits and one point; up to eight digits.
+  // Anything else (an exponent, more digits, a sign or a point alone) goes
+  // to the general reader, which reads or refuses it.
+  std::uint32_t m = 0;  // the digits (wrapping past nine: then not used)
+  int digits = 0, fraction_digits = 0;
+  bool point = false, negative = false, started = false;
+  for (std::size_t k = 0; k < width; ++k) {
+    const char c = field[k];
+    const unsigned digit = unsigned(static_cast<unsigned char>(c)) - '0';
+    if (digit < 10) {
+      m = m * 10 + digit;
+      ++digits;
+      fraction_digits += int(point);
+      started = true;
+    } else if (c == ' ') {
+      // blanks are ignored anywhere
+    } else if (c == '.' && !point) {
+      point = started = true;
+    } else if (is_sign(c) && !started) {
+      negative = c == '-';
+      started = true;
+    } else {
+      return read_general_real({field, width}, value);
+    }
+  }
+  if (!started) {
+    *value = 0;  // a blank field
+    return true;
+  }
+  if (digits == 0 || digits > kPlainDigits)
+    return read_general_real({field, width}, value);
+  const float v = float(double(m) / kPowersOfTen[fraction_digits]);
+  *value = negative ? -v : v;
+  return true;
+}
+
+bool read_real_field(std::string_view field, float* value) {
+  return read_real(field.data(), field.size(), value);
+}
+
 DateRead read_month_day(const LineBuffer& line, int* month, int* day) {
   if (!read_integer_field(columns(line, kMonthColumn, kDateFieldWidth), month))
     return DateRead::Neither;
@@ -202,15 +213,20 @@ DateRead read_month_day(const LineBuffer& line, int* month, int* day) {
   return DateRead::Both;
 }
 
+LineDate read_line_date(const LineBuffer& line) {
+  LineDate date;
+  int day = 0;
+  date.read = read_month_day(line, &date.month, &day);
+  if (date.read == DateRead::Both)
+    date.day_number = day_number(0, date.month, day);
+  return date;
+}
+
 bool read_elements(const LineBuffer& line, float rad, OrbitElements* elements) {
-  // Nearly every orbit line holds plain decimals, which the quick reader
-  // takes to the very same floats.
-  if (read_common_elements(line, rad, elements)) return true;
   float v[5];
   for (int k = 0; k < 5; ++k) {
-    if (!read_real_field(
-            columns(line, kElementColumn + k * kElementWidth, kElementWidth),
-            &v[k]))
+    if (!read_real(column_ptr(line, kElementColumn + k * kElementWidth),
+                   kElementWidth, &v[k]))
       return false;
   }
   elements->e = v[0];
@@ -219,21 +235,6 @@ bool read_elements(const LineBuffer& line, float rad, OrbitElements* elements) {
   elements->node = float(double(v[3]) * double(rad));
   elements->incl = float(double(v[4]) * double(rad));
   return true;
-}
-
-int day_number(int year, int month, int day) {
-  constexpr float k04 = 0.4f, k23 = 2.3f, k075 = 0.75f, k1e6 = 1E-6f;
-  const int base = 365 * year + day + 31 * (month - 1);
-  // Whole years and centuries: the divisions truncate. Converting to int
-  // truncates toward zero, as trunc does.
-  if (month <= 2) {
-    const int centuries = (year - 1) / 100 + 1;
-    return base + (year - 1) / 4 -
-           int(double(k075) * double(centuries) + double(k1e6));
-  }
-  const int centuries = year / 100 + 1;
-  return base - int(double(k04) * double(month) + double(k23) + double(k1e6)) +
-         year / 4 - int(double(k075) * double(centuries) + double(k1e6));
 }
 
 void put_value(LineBuffer& line, int first_column, float value) {

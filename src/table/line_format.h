@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "orbit_types.h"
+#include "table/days.h"  // day_number and the year wrap
 
 inline constexpr int kIdColumn = 1, kIdWidth = 6;
 inline constexpr int kMonthColumn = 12, kDayColumn = 14, kDateFieldWidth = 2;
@@ -73,9 +74,21 @@ LineKind classify_line(const LineBuffer& line, CriterionMode* mode);
 //   1) The value is rounded once, decimal to float, as strtof does; going
 //      through double would round twice.
 //   2) A number beyond the float range reads as an infinity, as strtof gives.
+//   3) A plain decimal (a sign, up to eight digits, one point: nearly every
+//      field of a table) takes a quick path to the same float. Its digits
+//      form an integer m < 10^8, exact in double, and its value is
+//      x = m / 10^k with k <= 8; the double quotient is correctly rounded,
+//      within 2^-53 * x of x. A point halfway between two floats is
+//      P * 2^j, P an odd integer below 2^25. Unless x is such a point (and
+//      then the quotient is exact), x lies farther than 2^-52 * x from it:
+//      for j >= 0 at least 10^-k away, which is 1/m of x; for j < 0 at least
+//      2^j / 10^k away, which is more than x / (2^25 * 10^k) as x < 2^(25+j)
+//      near the point, and 2^25 * 10^8 < 2^52. So the quotient lies on the
+//      side of every halfway point that x lies on, and rounding it to float
+//      rounds x as strtof does.
 [[nodiscard]] bool read_real_field(std::string_view field, float* value);
 
-// What read_month_day delivered.
+// What read_month_day delivered of the date of a line.
 enum class DateRead {
   Both,       // month and day
   MonthOnly,  // the day field is unreadable; the month was still read
@@ -86,19 +99,20 @@ enum class DateRead {
 [[nodiscard]] DateRead read_month_day(const LineBuffer& line, int* month,
                                       int* day);
 
+// The date of an orbit line.
+struct LineDate {
+  DateRead read = DateRead::Neither;
+  int month = 0;       // when read is not Neither
+  int day_number = 0;  // day_number(0, month, day) when read is Both
+};
+// Reads it: read_month_day, and day_number of a date that reads.
+LineDate read_line_date(const LineBuffer& line);
+
 // Reads e, q, ω, Ω and i from columns 49-78; the angles are converted to
 // radians with `rad` and stored as float.
 //   returns false when a field is not a number (a fatal input error)
 [[nodiscard]] bool read_elements(const LineBuffer& line, float rad,
                                  OrbitElements* elements);
-
-// Day number of a date, in the calendar arithmetic of the orbit tables.
-//   year is always 0 here, which gives the day of the year of a common year:
-//   1 January -> 1, 29 February = 1 March -> 60, 31 December -> 365.
-// Notes:
-//   1) Integer division truncates; the real factors 0.4, 2.3, 0.75 and 1E-6
-//      are float constants and trunc rounds toward zero.
-int day_number(int year, int month, int day);
 
 // Writes value into columns first_column ... first_column+3 as "d.dd".
 // Notes:

@@ -1,10 +1,16 @@
 #include "table/line_format.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/plain_rules.h"
 
 namespace {
 
@@ -104,6 +110,57 @@ TEST(ReadRealField, RoundsOnceToTheNearestFloat) {
   }
 }
 
+std::uint32_t bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// Reads the field as read_real_field and as its plain rules (strtof); both
+// must read it or both refuse it, and give the same float to the bit. Every
+// seventh field is read once more as each element of an orbit line.
+void expect_as_plain(const char* field, long n) {
+  const std::string_view text(field, 6);
+  float plain = 0, value = 0;
+  const bool plain_ok = plain_real_field(text, &plain);
+  ASSERT_EQ(plain_ok, read_real_field(text, &value)) << "\"" << field << "\"";
+  if (plain_ok) {
+    ASSERT_EQ(bits(plain), bits(value)) << "\"" << field << "\"";
+  }
+  if (n % 7 != 0) return;
+  const int k = int(n / 7 % 5);
+  LineBuffer line = line_of(kOrbit);
+  std::memcpy(column_ptr(line, kElementColumn + k * kElementWidth), field, 6);
+  const float rad = 0.0174532923847436905f;
+  OrbitElements o;
+  ASSERT_EQ(plain_ok, read_elements(line, rad, &o)) << "\"" << field << "\"";
+  if (!plain_ok) return;
+  const float got[] = {o.e, o.q, o.arg_peri, o.node, o.incl};
+  ASSERT_EQ(bits(k < 2 ? plain : float(double(plain) * double(rad))),
+            bits(got[k]))
+      << "\"" << field << "\" as element " << k;
+}
+
+TEST(ReadRealField, EveryFieldOfDigitsSignsPointsAndBlanks) {
+  // All 14^6 fields over " +-.0123456789": the quick path's plain decimals
+  // among them, and the signs that are exponents ("1.5-1").
+  const char alphabet[] = " +-.0123456789";
+  char field[7] = {};
+  for (long n = 0; n < 7529536; ++n) {  // 14^6
+    long m = n;
+    for (int k = 0; k < 6; ++k, m /= 14) field[k] = alphabet[m % 14];
+    expect_as_plain(field, n);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(ReadRealField, ExponentLettersAndOtherBytes) {
+  std::mt19937_64 random(99);
+  const char alphabet[] = " +-.0123456789eEdDqQx\t";
+  char field[7] = {};
+  for (long n = 0; n < 300000; ++n) {
+    for (int k = 0; k < 6; ++k) field[k] = alphabet[random() % 22];
+    expect_as_plain(field, n);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(ReadMonthDay, DeliversWhatIsReadable) {
   const struct { std::string date; DateRead read; int month, day; } cases[] = {
       {"19921230", DateRead::Both, 12, 30},
@@ -140,18 +197,6 @@ TEST(ReadElements, AnyUnreadableFieldFails) {
     text[std::size_t(kDecimalPointColumns[field] - 2)] = 'x';
     OrbitElements o;
     EXPECT_FALSE(read_elements(line_of(text), 1.0f, &o)) << "field " << field;
-  }
-}
-
-TEST(DayNumber, DayOfTheYearOfACommonYear) {
-  const struct { int month, day, number; } cases[] = {
-      {1, 1, 1},     {1, 31, 31},   {2, 28, 59},   {2, 29, 60},  {3, 1, 60},
-      {4, 1, 91},    {5, 3, 123},   {7, 1, 182},   {10, 1, 274}, {12, 1, 335},
-      {12, 31, 365}, {0, 0, -31},   {13, 1, 366},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.number, day_number(0, c.month, c.day))
-        << c.month << "/" << c.day;
   }
 }
 

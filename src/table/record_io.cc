@@ -10,6 +10,45 @@ constexpr std::size_t kWriteBufferSize = std::size_t(1) << 16;
 constexpr char kCtrlZ = '\x1a';
 }  // namespace
 
+std::size_t RecordSplitter::data_end(const char* bytes, std::size_t n) {
+  const void* ctrl_z = std::memchr(bytes, kCtrlZ, n);
+  return ctrl_z != nullptr ? std::size_t(static_cast<const char*>(ctrl_z) - bytes)
+                           : n;
+}
+
+void RecordSplitter::hold(const char* bytes, std::size_t n) {
+  if (held_size_ < held_.size())
+    std::memcpy(held_.data() + held_size_, bytes,
+                std::min(n, held_.size() - held_size_));
+  if (n > 0) held_last_ = bytes[n - 1];
+  held_size_ += n;
+}
+
+bool RecordSplitter::next_across(const char* span, std::size_t* at,
+                                 std::size_t end, const char* lf,
+                                 Record* record) {
+  const char* from = span + *at;
+  if (lf == nullptr) {
+    hold(from, end - *at);
+    *at = end;
+    return false;
+  }
+  const std::size_t n = std::size_t(lf - from);
+  *at += n + 1;
+  hold(from, n);
+  *record = {held_.data(), kept(held_size_, held_last_), true};
+  held_size_ = 0;
+  return true;
+}
+
+bool RecordSplitter::finish(Record* record) {
+  const std::size_t n = kept(held_size_, held_last_);
+  held_size_ = 0;
+  if (n == 0) return false;  // no tail, or a lone CR
+  *record = {held_.data(), n, true};
+  return true;
+}
+
 RecordReader::RecordReader(std::FILE* file, std::size_t buffer_size)
     : file_(file),
       buffer_size_(buffer_size),
@@ -21,64 +60,30 @@ bool RecordReader::refill() {
   end_ = std::fread(buffer_.get(), 1, buffer_size_, file_);
   // A Ctrl-Z ends the file: nothing after it is read. Looking for it once
   // per piece keeps it out of the search for each line end.
-  const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, end_);
-  if (ctrl_z != nullptr) {
-    end_ = std::size_t(static_cast<const char*>(ctrl_z) - buffer_.get());
-    ended_ = true;
-  }
-  if (end_ == 0) ended_ = true;  // end of file and read errors alike
+  const std::size_t data = RecordSplitter::data_end(buffer_.get(), end_);
+  if (data != end_ || end_ == 0) ended_ = true;  // end of file and read
+  end_ = data;                                   // errors alike
   return end_ != 0;
 }
 
 bool RecordReader::read(LineBuffer& line) {
-  // The usual record lies whole in the buffer with a line's worth of bytes
-  // after its start: copying a fixed 89 bytes and blanking what follows the
-  // record is much faster than copying a length known only at run time.
-  const char* from = buffer_.get() + begin_;
-  const std::size_t available = end_ - begin_;
-  if (available >= line.size()) {
-    const char* lf =
-        static_cast<const char*>(std::memchr(from, '\n', available));
-    if (lf != nullptr) {
-      std::size_t length = std::size_t(lf - from);
-      begin_ += length + 1;
-      if (length > 0 && lf[-1] == '\r') --length;
-      std::memcpy(line.data(), from, kLineLength);
-      for (std::size_t k = length; k < line.size(); ++k) line[k] = ' ';
-      return true;
-    }
-  }
-  return read_piecewise(line);
-}
-
-bool RecordReader::read_piecewise(LineBuffer& line) {
-  std::size_t length = 0;  // bytes of the record so far
-  char last = 0;           // its last byte
-  bool line_end = false;
-  while (begin_ != end_ || refill()) {
-    const char* from = buffer_.get() + begin_;
-    const std::size_t available = end_ - begin_;
-    const char* lf =
-        static_cast<const char*>(std::memchr(from, '\n', available));
-    const std::size_t piece =
-        lf != nullptr ? std::size_t(lf - from) : available;
-    if (length < line.size()) {
-      std::memcpy(line.data() + length, from,
-                  std::min(piece, line.size() - length));
-    }
-    if (piece > 0) last = from[piece - 1];
-    length += piece;
-    if (lf != nullptr) {
-      begin_ += piece + 1;
-      line_end = true;
+  RecordSplitter::Record record;
+  while (!splitter_.next(buffer_.get(), &begin_, end_, &record)) {
+    if (!refill()) {
+      if (!splitter_.finish(&record)) return false;
       break;
     }
-    begin_ = end_;
   }
-  if (length > 0 && last == '\r') --length;
-  if (length == 0 && !line_end) return false;
-  if (length < line.size())
-    std::memset(line.data() + length, ' ', line.size() - length);
+  // A line's worth of bytes from the record's start (in the buffer before
+  // the data's end, or held by the splitter): copying a fixed 89 bytes and
+  // blanking what follows the record is much faster than copying a length
+  // known only at run time.
+  if (record.held ||
+      std::size_t(record.bytes - buffer_.get()) + line.size() <= end_)
+    std::memcpy(line.data(), record.bytes, line.size());
+  else
+    std::memcpy(line.data(), record.bytes, record.length);
+  for (std::size_t k = record.length; k < line.size(); ++k) line[k] = ' ';
   return true;
 }
 
@@ -87,6 +92,7 @@ void RecordReader::rewind() {
   std::fseek(file_, 0, SEEK_SET);
   begin_ = end_ = 0;
   ended_ = false;
+  splitter_ = RecordSplitter();
 }
 
 RecordWriter::RecordWriter(std::FILE* file)
@@ -124,5 +130,5 @@ bool RecordWriter::flush() {
 }
 
 void write_trimmed(const LineBuffer& line, RecordWriter& output) {
-  output.write_record(line.data(), std::size_t(trimmed_length(line)));
+  write_trimmed(line, trimmed_length(line), output);
 }

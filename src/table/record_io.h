@@ -5,17 +5,79 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "orbit_types.h"
 
-// Reads the records of a file opened in binary mode.
+// The records of an orbit table, as bytes:
 //   - a record ends at LF; a CR right before the LF is not part of it, a CR
 //     elsewhere is an ordinary byte
 //   - a Ctrl-Z byte (1A) ends the record and the file
 //   - a last record without a line end is still a record; a CR as its last
 //     byte is dropped, and so is a tail holding nothing else
 // However long a record is, only its first 89 bytes are kept.
+//
+// RecordSplitter applies these rules to bytes in memory, one span after
+// another: the stream reader below splits each piece it reads through it,
+// the orbit list loader the whole list (matching/orbit_list.h).
+class RecordSplitter {
+ public:
+  // A record: its first bytes and how many of them it keeps (at most 89).
+  struct Record {
+    const char* bytes;   // its first byte
+    std::size_t length;  // without the CR of a CR LF, cut at 89
+    bool held;           // the record began in an earlier span: its bytes
+                         // are held here (89 of them readable), not in the
+                         // span
+  };
+
+  // The end of the data among the n bytes: the first Ctrl-Z, or n.
+  static std::size_t data_end(const char* bytes, std::size_t n);
+
+  // Takes the next record that ends in span[*at, end), together with what
+  // earlier spans held of it.
+  //   returns true, *at past its LF; false when no LF is left: the bytes
+  //   from *at on begin the next record (held here), and *at becomes end
+  [[nodiscard]] bool next(const char* span, std::size_t* at, std::size_t end,
+                          Record* record);
+
+  // At the end of the data: the record after the last LF, when it keeps a
+  // byte. Starts afresh.
+  [[nodiscard]] bool finish(Record* record);
+
+ private:
+  // next() for a record that began in an earlier span, or runs past this
+  // one.
+  bool next_across(const char* span, std::size_t* at, std::size_t end,
+                   const char* lf, Record* record);
+  void hold(const char* bytes, std::size_t n);
+  std::size_t kept(std::size_t n, char last) const {
+    // The CR of a CR LF, or a CR as the very last byte of the data.
+    if (n > 0 && last == '\r') --n;
+    return n < held_.size() ? n : held_.size();
+  }
+
+  LineBuffer held_;           // the first bytes of a record begun earlier
+  std::size_t held_size_ = 0;  // all of its bytes so far
+  char held_last_ = 0;         // the last of them
+};
+
+inline bool RecordSplitter::next(const char* span, std::size_t* at,
+                                 std::size_t end, Record* record) {
+  // The usual record: whole in the span, nothing held before it.
+  const char* from = span + *at;
+  const char* lf =
+      static_cast<const char*>(std::memchr(from, '\n', end - *at));
+  if (lf == nullptr || held_size_ != 0)
+    return next_across(span, at, end, lf, record);
+  const std::size_t n = std::size_t(lf - from);
+  *at += n + 1;
+  *record = {from, kept(n, n > 0 ? lf[-1] : '\0'), false};
+  return true;
+}
+
+// Reads the records of a file opened in binary mode.
 class RecordReader {
  public:
   // Reads the file in pieces of buffer_size bytes (small ones only to test
@@ -35,7 +97,6 @@ class RecordReader {
 
  private:
   bool refill();
-  bool read_piecewise(LineBuffer& line);
 
   std::FILE* file_;
   std::size_t buffer_size_;
@@ -43,6 +104,7 @@ class RecordReader {
   std::size_t begin_ = 0, end_ = 0;  // the unread part of the buffer
   bool ended_ = false;  // nothing follows the buffer: end of file, a read
                         // error, or a Ctrl-Z, where the buffer was cut
+  RecordSplitter splitter_;
 };
 
 // Writes records to a file opened in binary mode, through a buffer of its
@@ -75,5 +137,10 @@ class RecordWriter {
 // Writes the line without its trailing blanks as one record; a blank line
 // gives an empty record.
 void write_trimmed(const LineBuffer& line, RecordWriter& output);
+// The same when trimmed_length(line) is known already: `length`.
+inline void write_trimmed(const LineBuffer& line, int length,
+                          RecordWriter& output) {
+  output.write_record(line.data(), std::size_t(length));
+}
 
 #endif  // DCR_TABLE_RECORD_IO_H_

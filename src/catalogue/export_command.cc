@@ -1,0 +1,131 @@
+#include "catalogue/export_command.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/messages.h"
+#include "catalogue/output_file.h"
+#include "catalogue/table_export.h"
+#include "cli/arguments.h"
+#include "cli/messages.h"
+#include "platform/file_system.h"
+#include "table/record_io.h"
+
+namespace {
+
+constexpr std::string_view kCommand = "export";
+
+const char kHelp[] = R"(usage: dcr export [-o OUT] FILE
+
+Writes the orbit lines of a table that dcr wrote, a .DCR (single-file run) or
+a KIDO-DCR.out (two-file run), as CSV: UTF-8, RFC 4180, CR LF, one header
+row, no byte-order mark; one row per orbit line, to OUT or standard output.
+
+A block starts at its reference (.DCR: the first orbit line of the file or
+after a ZEMLO line) or at its parent (KIDO-DCR.out: the orbit line after two
+empty lines). The other orbit lines of a block carry in their VG and a
+columns the criterion values of the block's mode.
+
+Columns
+  line         the line number in FILE
+  block        the ID of the block's reference or parent
+  role         reference, parent or compared
+  id           the orbit's ID
+  date, time   2018-12-10, 01:06:56 (UT)
+  ra, dec      the radiant (J2000, degrees); sd its uncertainty (degrees)
+  vg           geocentric velocity (km/s): reference and parent rows only
+  a            semi-major axis (AU): reference and parent rows, and compared
+               rows of a ZEMLO=D or ZEMLO=D' block, whose a columns keep it
+  d            Southworth-Hawkins D (ZEMLO, ZEMLO=D, ZEMLO=D'10, ZEMLO=S)
+  d_prime      Drummond's D' (ZEMLO, ZEMLO=D')
+  d_prime_x10  D' with ten-fold angular weights (ZEMLO=D'10)
+  s            the S criterion (ZEMLO=S)
+  e, q         eccentricity, perihelion distance (AU)
+  arg_peri, node, incl   omega, Omega and i (degrees)
+A cell is empty for "-", for asterisks (a value too large for its columns)
+and for what the row does not hold. IDs are converted from code page 932.
+
+Options
+  -o OUT       write the CSV to OUT; it appears when complete
+  --help       this text
+
+Exit status: 0 when the CSV was written, 1 when FILE does not open, is no
+table written by dcr or is OUT itself, or the output cannot be written
+(nothing is left at OUT then), 2 for a wrong command line.
+)";
+
+// Writes the CSV of the table; false when a write fails.
+bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv) {
+  RecordWriter rows(csv);
+  rows.write_record(kCsvHeader.data(), kCsvHeader.size());
+  CsvExport export_rows(kind);
+  LineBuffer line;
+  while (table.read(line)) {
+    if (const std::optional<std::string> row = export_rows.take(line))
+      rows.write_record(row->data(), row->size());
+  }
+  return rows.flush();
+}
+
+}  // namespace
+
+int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::optional<std::string> output;
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view argument = walk.option();
+    std::string_view value;
+    if (argument == "--help") {
+      std::fputs(kHelp, out);
+      return 0;
+    } else if (const OptionValue o = walk.value_of("-o", &value);
+               o != OptionValue::NotThisOption) {
+      if (o == OptionValue::Missing)
+        return command_line_error(err, message::no_value(argument), kCommand);
+      output = std::string(value);
+    } else {
+      return command_line_error(err, message::unknown_option(argument),
+                                kCommand);
+    }
+  }
+  const std::vector<std::string_view>& operands = walk.operands();
+  if (operands.empty())
+    return command_line_error(err, message::no_file(), kCommand);
+  if (operands.size() > 1)
+    return command_line_error(err, message::one_file(), kCommand);
+
+  const std::string name(operands[0]);
+  if (output && same_file(output->c_str(), name.c_str())) {
+    write_message(err, message::output_is_input(name));
+    return 1;
+  }
+  std::FILE* file = open_for_reading(name.c_str());
+  if (file == nullptr) {
+    write_message(err, message::cannot_open(name));
+    return 1;
+  }
+  RecordReader table(file);
+  bool has_orbit_line = false;
+  const std::optional<TableKind> kind = find_table_kind(table, &has_orbit_line);
+  if (!kind && has_orbit_line) {
+    std::fclose(file);
+    write_message(err, message::not_a_table(name));
+    return 1;
+  }
+  table.rewind();
+
+  OutputFile csv_file;
+  const std::string output_name = output ? *output : message::standard_output();
+  bool written = !output || csv_file.open(*output);
+  written = written &&
+            write_csv(table, kind.value_or(TableKind::Annotated),
+                      output ? csv_file.file() : out);
+  std::fclose(file);
+  if (!written || (output && !csv_file.commit())) {
+    write_message(err, message::cannot_write(output_name));
+    return 1;
+  }
+  return 0;
+}

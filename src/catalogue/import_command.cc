@@ -1,0 +1,327 @@
+#include "catalogue/import_command.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue_reader.h"
+#include "catalogue/field_text.h"
+#include "catalogue/line_source.h"
+#include "catalogue/messages.h"
+#include "catalogue/output_file.h"
+#include "catalogue/table_line.h"
+#include "cli/arguments.h"
+#include "cli/messages.h"
+#include "platform/file_system.h"
+#include "table/record_io.h"
+
+namespace {
+
+constexpr std::string_view kCommand = "import";
+constexpr int kFirstYear = 1, kLastYear = 9999;
+
+const char kHelp[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
+
+Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
+column-header line, then one orbit line per record of the FILEs, to OUT or to
+standard output. Standard error gets one line: how many records were read,
+written and skipped, and why, with the first few places (file:line).
+
+FORMAT
+  gmn    Global Meteor Network trajectory summary (traj_summary_*.txt)
+  cams   CAMS orbit list, CSV with a header row
+  mdc    IAU Meteor Data Center list of showers (streamfulldata.csv, or the
+         MDC's own form with ':' comment lines): one line per shower, for the
+         parents of a two-file run
+  jpl    JPL comet elements (ELEMENTS.COMET): one line per comet, for parents
+
+Options
+  -o OUT           write the table to OUT; it appears when complete
+  --qzn            IDs QZN000, QZN001, ... (a base-36 running number), so that
+                   a two-file run names the orbits it keeps after their
+                   parent; writes the map file OUT.map too; needs -o
+  --map            write OUT.map for the format's own IDs; needs -o
+  --year YEAR      mdc, jpl: the year of the dates (default 2000)
+  --all-statuses   mdc: every shower, not only the established (status 1)
+  --all-solutions  mdc: every solution with complete elements, not only the
+                   one with the most members (N; of equal N the lowest AdNo)
+  --adno N         mdc: of each shower, the solution with AdNo N
+  --help           this text
+
+IDs (columns 1-6)
+  gmn   G and the last five characters of the trajectory identifier
+        (20181210030753_Pprt1 -> GPprt1)
+  cams  C and the CAMS number's last five digits (6184 -> C06184)
+  mdc   the IAU number's last three digits and the code (4, GEM -> 004GEM)
+  jpl   numbered comets: number, type and fragment letters, zero-padded on
+        the left (1P/Halley -> 00001P, 73P/Schwassmann-Wachmann 3-B -> 0073PB);
+        other designations: type, the year's last two digits, the half-month
+        letters, the order number zero-padded to fill six characters, the
+        fragment letters, cut to six (C/1861 G1 -> C61G01, C/1882 R1-A ->
+        C82R1A)
+  OUT.map has one line per orbit line: its line number in OUT, its ID and
+  the record's name in the source (GMN identifier, CAMS number, MDC LP, JPL
+  designation), separated by tabs.
+
+Values
+  gmn   date and UT of "Beginning UTC Time", RAgeo, DECgeo, SD =
+        sqrt((sigma_RA cos Dec)^2 + sigma_Dec^2), Vgeo, a, e, q, i, peri, node
+  cams  Date, Time (UT), a (999: hyperbolic, written "-"), e, q, i, w, Node,
+        and the radiant and Vg when the file has them
+  mdc   date and UT at which the Sun's longitude (J2000) is LaSun; Ra, De,
+        Vg, a, e (or 1 - q/a), q, peri, node, inc
+  jpl   date and UT at which the Earth passes the node of the orbit nearer
+        to the Earth's path; q, e, i, w, Node
+  A value the source lacks is "-". A record without an element, with e or q
+  of 10 or more, or with a value that is not a number is skipped.
+
+Exit status: 0 when the table was written, 1 when an input does not open, is
+not of the format or is OUT (or OUT.map) itself, or the output cannot be
+written (nothing is left at OUT then), 2 for a wrong command line.
+)";
+
+struct ImportSettings {
+  CatalogueFormat format = CatalogueFormat::Gmn;
+  std::string format_name;
+  std::optional<std::string> output;
+  bool qzn = false;
+  bool map = false;
+  MdcChoice choice;
+  std::vector<std::string> files;
+};
+
+// Reads the command line into *settings.
+//   returns -1 to go on, or the exit status: 0 after --help, 2 after a
+//   message about a wrong command line
+int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
+                    ImportSettings* settings) {
+  std::vector<std::string_view> mdc_options, dated_options;
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view argument = walk.option();
+    std::string_view value;
+    if (argument == "--help") {
+      std::fputs(kHelp, out);
+      return 0;
+    } else if (argument == "--qzn") {
+      settings->qzn = true;
+    } else if (argument == "--map") {
+      settings->map = true;
+    } else if (argument == "--all-statuses") {
+      settings->choice.all_statuses = true;
+      mdc_options.push_back(argument);
+    } else if (argument == "--all-solutions") {
+      settings->choice.all_solutions = true;
+      mdc_options.push_back(argument);
+    } else if (const OptionValue o = walk.value_of("-o", &value);
+               o != OptionValue::NotThisOption) {
+      if (o == OptionValue::Missing)
+        return command_line_error(err, message::no_value(argument), kCommand);
+      settings->output = std::string(value);
+    } else if (const OptionValue y = walk.value_of("--year", &value);
+               y != OptionValue::NotThisOption) {
+      long long year = 0;
+      if (y == OptionValue::Missing)
+        return command_line_error(err, message::no_value(argument), kCommand);
+      if (!read_whole_number(value, &year) || year < kFirstYear ||
+          year > kLastYear)
+        return command_line_error(err, message::bad_value(argument), kCommand);
+      settings->choice.year = int(year);
+      dated_options.push_back(argument);
+    } else if (const OptionValue n = walk.value_of("--adno", &value);
+               n != OptionValue::NotThisOption) {
+      long long adno = 0;
+      if (n == OptionValue::Missing)
+        return command_line_error(err, message::no_value(argument), kCommand);
+      if (!read_whole_number(value, &adno) || adno < 0)
+        return command_line_error(err, message::bad_value(argument), kCommand);
+      settings->choice.adno = adno;
+      mdc_options.push_back(argument);
+    } else {
+      return command_line_error(err, message::unknown_option(argument),
+                                kCommand);
+    }
+  }
+  const std::vector<std::string_view>& operands = walk.operands();
+  if (operands.empty())
+    return command_line_error(err, message::no_format(), kCommand);
+  const std::optional<CatalogueFormat> format = catalogue_format(operands[0]);
+  if (!format)
+    return command_line_error(err, message::unknown_format(operands[0]),
+                              kCommand);
+  settings->format = *format;
+  settings->format_name = operands[0];
+  if (*format != CatalogueFormat::Mdc && !mdc_options.empty())
+    return command_line_error(err, message::not_for_format(mdc_options[0]),
+                              kCommand);
+  if (*format != CatalogueFormat::Mdc && *format != CatalogueFormat::Jpl &&
+      !dated_options.empty())
+    return command_line_error(err, message::not_for_format(dated_options[0]),
+                              kCommand);
+  if (settings->choice.all_solutions && settings->choice.adno)
+    return command_line_error(err, message::solutions_or_adno(), kCommand);
+  if ((settings->qzn || settings->map) && !settings->output)
+    return command_line_error(
+        err, message::needs_output(settings->qzn ? "--qzn" : "--map"), kCommand);
+  if (operands.size() < 2)
+    return command_line_error(err, message::no_file(), kCommand);
+  settings->files.assign(operands.begin() + 1, operands.end());
+  return -1;
+}
+
+// Reads each input until it shows its format.
+//   returns false after the message of an input that does not open, cannot
+//   be read or is not of the format, or that OUT or OUT.map would replace
+bool check_inputs(const ImportSettings& settings, std::FILE* err) {
+  std::vector<ReadOutcome> ignored;
+  std::string line;
+  for (const std::string& name : settings.files) {
+    // the rename at the end would put the table in its place
+    if (settings.output &&
+        (same_file(settings.output->c_str(), name.c_str()) ||
+         same_file((*settings.output + ".map").c_str(), name.c_str()))) {
+      write_message(err, message::output_is_input(name));
+      return false;
+    }
+    std::FILE* file = open_for_reading(name.c_str());
+    if (file == nullptr) {
+      write_message(err, message::cannot_open(name));
+      return false;
+    }
+    LineSource lines(file);
+    CatalogueReader reader(settings.format, settings.choice);
+    while (!reader.recognised() && lines.next(&line)) {
+      reader.feed(line, lines.line_number(), &ignored);
+      ignored.clear();
+    }
+    const bool failed = lines.failed();
+    std::fclose(file);
+    if (failed) {
+      write_message(err, message::cannot_read(name));
+      return false;
+    }
+    if (!reader.recognised()) {
+      write_message(err, message::not_of_format(settings.format_name, name));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The ID QZN and the running number n in three base-36 digits.
+std::string qzn_id(long n) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string id = "QZN000";
+  for (int place = 5; place >= 3; --place, n /= 36) id[std::size_t(place)] = kDigits[n % 36];
+  return id;
+}
+
+// Writes the table (and the map) of the records of every input.
+class TableWriter {
+ public:
+  TableWriter(const ImportSettings& settings, std::FILE* table, std::FILE* map)
+      : settings_(settings), table_(table) {
+    if (map != nullptr) map_.emplace(map);
+    table_.write_record(kTableHeaderLine.data(), kTableHeaderLine.size());
+  }
+
+  void take(const ReadOutcome& outcome, const std::string& file) {
+    ++tally_.read;
+    if (!outcome.ok) {
+      skip(outcome.reason, outcome.line, file);
+      return;
+    }
+    CatalogueRecord record = outcome.record;
+    if (settings_.qzn) record.id = qzn_id(qzn_count_++);
+    if (!format_orbit_line(record, &line_)) {
+      skip(SkipReason::OutOfRange, outcome.line, file);
+      return;
+    }
+    table_.write_record(line_.data(), line_.size());
+    ++table_lines_;
+    ++tally_.written;
+    if (map_) {
+      std::string entry = std::to_string(table_lines_) + '\t' + record.id +
+                          '\t' + record.source_id;
+      for (std::size_t i = entry.rfind('\t') + 1; i < entry.size(); ++i)
+        if (entry[i] == '\t') entry[i] = ' ';
+      map_->write_record(entry.data(), entry.size());
+    }
+  }
+
+  // returns false when a write has failed
+  [[nodiscard]] bool flush() {
+    const bool table_ok = table_.flush();
+    return (!map_ || map_->flush()) && table_ok;
+  }
+
+  const ImportTally& tally() const { return tally_; }
+
+ private:
+  void skip(SkipReason reason, long line, const std::string& file) {
+    tally_.skip(reason, file + ":" + std::to_string(line));
+  }
+
+  const ImportSettings& settings_;
+  RecordWriter table_;
+  std::optional<RecordWriter> map_;
+  std::string line_;
+  ImportTally tally_;
+  long table_lines_ = 1;  // the header
+  long qzn_count_ = 0;
+};
+
+}  // namespace
+
+int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  ImportSettings settings;
+  if (const int status = parse_arguments(argc, argv, out, err, &settings);
+      status >= 0)
+    return status;
+  if (!check_inputs(settings, err)) return 1;
+
+  OutputFile table_file, map_file;
+  const bool with_map = settings.qzn || settings.map;
+  const std::string output_name =
+      settings.output ? *settings.output : message::standard_output();
+  if (settings.output && (!table_file.open(*settings.output) ||
+                          (with_map && !map_file.open(*settings.output + ".map")))) {
+    write_message(err, message::cannot_write(output_name));
+    return 1;
+  }
+  TableWriter writer(settings, settings.output ? table_file.file() : out,
+                     with_map ? map_file.file() : nullptr);
+  std::vector<ReadOutcome> outcomes;
+  std::string line;
+  for (const std::string& name : settings.files) {
+    std::FILE* file = open_for_reading(name.c_str());
+    if (file == nullptr) {
+      write_message(err, message::cannot_open(name));
+      return 1;
+    }
+    LineSource lines(file);
+    CatalogueReader reader(settings.format, settings.choice);
+    while (lines.next(&line)) {
+      reader.feed(line, lines.line_number(), &outcomes);
+      for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+      outcomes.clear();
+    }
+    reader.finish(&outcomes);
+    for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+    outcomes.clear();
+    const bool failed = lines.failed();
+    std::fclose(file);
+    if (failed) {
+      write_message(err, message::cannot_read(name));
+      return 1;
+    }
+  }
+  if (!writer.flush() || (settings.output && !table_file.commit()) ||
+      (with_map && !map_file.commit())) {
+    write_message(err, message::cannot_write(output_name));
+    return 1;
+  }
+  write_message(err, summary_line(writer.tally()));
+  return 0;
+}

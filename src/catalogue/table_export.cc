@@ -1,0 +1,186 @@
+#include "catalogue/table_export.h"
+
+#include <string_view>
+
+#include "catalogue/field_text.h"
+#include "platform/text_encoding.h"
+#include "table/line_format.h"
+
+const std::string_view kCsvHeader =
+    "line,block,role,id,date,time,ra,dec,sd,vg,a,d,d_prime,d_prime_x10,s,e,q,"
+    "arg_peri,node,incl";
+
+namespace {
+
+enum Column {
+  kLine, kBlock, kRole, kId, kDate, kTime, kRa, kDec, kSd, kVg, kA, kD,
+  kDPrime, kDPrime10, kS, kE, kQ, kArgPeri, kNode, kIncl, kColumnCount,
+};
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The label line after a reference of a .DCR: blank but for a label of the
+// criteria in columns 40-43 and 45-48.
+bool is_label_line(const LineBuffer& line) {
+  const std::string_view first = columns(line, kFirstValueColumn, kValueWidth);
+  const std::string_view second =
+      columns(line, kSecondValueColumn, kValueWidth);
+  return is_blank(columns(line, 1, kFirstValueColumn - 1)) &&
+         line[kSecondValueColumn - 2] == ' ' &&
+         is_blank(columns(line, kSecondValueColumn + kValueWidth,
+                          kLineLength - kSecondValueColumn - kValueWidth + 1)) &&
+         (first == "  D " || first == "  D'") &&
+         (second == "  D'" || second == "D'10" || second == "  S " ||
+          second == "    ");
+}
+
+bool is_empty(const LineBuffer& line) {
+  return is_blank(std::string_view(line.data(), line.size()));
+}
+
+bool all_digits(std::string_view text) {
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A cell of the text as it stands: CP932 to UTF-8, quoted when it must be.
+std::string text_cell(std::string_view text) {
+  std::string utf8 = cp932_to_utf8(text);
+  if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
+  std::string quoted = "\"";
+  for (const char c : utf8) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  return quoted + "\"";
+}
+
+// Empty for "-", asterisks and blanks.
+bool is_empty_value(std::string_view text) {
+  return text.empty() || text == "-" ||
+         text.find_first_not_of('*') == std::string_view::npos;
+}
+
+// A number cell: as it stands, with 0 before a leading point.
+std::string number_cell(std::string_view field) {
+  const std::string_view text = trim(field);
+  double ignored = 0;
+  if (is_empty_value(text)) return {};
+  if (read_number(text, &ignored) != NumberRead::Number) return text_cell(text);
+  std::string cell(text);
+  const std::size_t digits = cell.find_first_not_of("+-");
+  if (digits < cell.size() && cell[digits] == '.') cell.insert(digits, "0");
+  return cell;
+}
+
+// YYYYMMDD -> YYYY-MM-DD
+std::string date_cell(std::string_view field) {
+  const std::string_view text = trim(field);
+  if (is_empty_value(text)) return {};
+  if (text.size() != 8 || !all_digits(text)) return text_cell(text);
+  return std::string(text.substr(0, 4)) + "-" + std::string(text.substr(4, 2)) +
+         "-" + std::string(text.substr(6, 2));
+}
+
+// hhmmss -> hh:mm:ss
+std::string time_cell(std::string_view field) {
+  const std::string_view text = trim(field);
+  if (is_empty_value(text)) return {};
+  if (text.size() != 6 || !all_digits(text)) return text_cell(text);
+  return std::string(text.substr(0, 2)) + ":" + std::string(text.substr(2, 2)) +
+         ":" + std::string(text.substr(4, 2));
+}
+
+}  // namespace
+
+std::optional<TableKind> find_table_kind(RecordReader& table,
+                                         bool* has_orbit_line) {
+  *has_orbit_line = false;
+  LineBuffer line;
+  int empty_lines = 0;
+  CriterionMode mode;
+  while (table.read(line)) {
+    if (classify_line(line, &mode) == LineKind::Orbit) {
+      *has_orbit_line = true;
+      LineBuffer next;
+      if (table.read(next) && is_label_line(next)) return TableKind::Annotated;
+      if (empty_lines >= 2) return TableKind::TwoFile;
+      return std::nullopt;
+    }
+    empty_lines = is_empty(line) ? empty_lines + 1 : 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CsvExport::take(const LineBuffer& line) {
+  ++line_number_;
+  const int empty_before = empty_lines_;
+  empty_lines_ = is_empty(line) ? empty_lines_ + 1 : 0;
+  CriterionMode mode;
+  const LineKind kind = classify_line(line, &mode);
+  if (kind == LineKind::Directive) {
+    mode_ = mode;
+    in_block_ = false;
+  }
+  if (kind != LineKind::Orbit) return std::nullopt;
+
+  std::string cells[kColumnCount];
+  const std::string id = text_cell(trim(columns(line, kIdColumn, kIdWidth)));
+  const bool starts_block =
+      !in_block_ || (kind_ == TableKind::TwoFile && empty_before >= 2);
+  if (starts_block) {
+    block_ = id;
+    in_block_ = true;
+  }
+  cells[kLine] = std::to_string(line_number_);
+  cells[kBlock] = block_;
+  cells[kId] = id;
+  cells[kDate] = date_cell(columns(line, 8, 8));
+  cells[kTime] = time_cell(columns(line, 17, 6));
+  cells[kRa] = number_cell(columns(line, 24, 5));
+  cells[kDec] = number_cell(columns(line, 30, 5));
+  cells[kSd] = number_cell(columns(line, 36, 3));
+  const std::string first = number_cell(columns(line, kFirstValueColumn, kValueWidth));
+  // a: columns 44-48, of which 45-48 take the second value
+  const std::string second = number_cell(columns(line, kSecondValueColumn - 1, kValueWidth + 1));
+  if (starts_block) {
+    cells[kRole] = kind_ == TableKind::TwoFile ? "parent" : "reference";
+    cells[kVg] = first;
+    cells[kA] = second;
+  } else {
+    cells[kRole] = "compared";
+    switch (mode_) {
+      case CriterionMode::DAndDPrime:
+        cells[kD] = first;
+        cells[kDPrime] = second;
+        break;
+      case CriterionMode::DOnly:
+        cells[kD] = first;
+        cells[kA] = second;
+        break;
+      case CriterionMode::DPrimeOnly:
+        cells[kDPrime] = first;
+        cells[kA] = second;
+        break;
+      case CriterionMode::DAndDPrime10:
+        cells[kD] = first;
+        cells[kDPrime10] = second;
+        break;
+      case CriterionMode::DAndS:
+        cells[kD] = first;
+        cells[kS] = second;
+        break;
+    }
+  }
+  for (int element = 0; element < 5; ++element)
+    cells[kE + element] =
+        number_cell(columns(line, kElementColumn + element * kElementWidth,
+                            kElementWidth));
+  std::string row;
+  for (int c = 0; c < kColumnCount; ++c) {
+    if (c > 0) row.push_back(',');
+    row += cells[c];
+  }
+  return row;
+}

@@ -1,0 +1,77 @@
+// The orbit lines of a table the tool wrote, as CSV rows: what the export
+// command writes.
+//
+// Which lines form a block, and what the VG and a columns hold, depends on
+// the kind of table:
+//   .DCR (single-file run)   a block starts at its reference: the first
+//                            orbit line of the file or after a ZEMLO line;
+//                            a label line follows every reference
+//   KIDO-DCR.out (two-file)  a block starts at its parent: the orbit line
+//                            after two empty lines (or after a ZEMLO line)
+// On the other orbit lines of a block ("compared") columns 40-43 and 45-48
+// hold the criterion values of the block's mode (the last ZEMLO line):
+//   mode      ZEMLO  ZEMLO=D  ZEMLO=D'  ZEMLO=D'10   ZEMLO=S
+//   40-43     d      d        d_prime   d            d
+//   45-48     d_prime  (a)    (a)       d_prime_x10  s
+// In modes D and D' columns 45-48 keep the table's a.
+//
+// CSV columns (RFC 4180, UTF-8, CR LF, a header row):
+//   line        the line number in the table
+//   block       the ID of the block's reference or parent
+//   role        reference, parent or compared
+//   id          the ID (columns 1-6)
+//   date, time  YYYY-MM-DD and hh:mm:ss (columns 8-15, 17-22)
+//   ra, dec, sd, vg, a
+//   d, d_prime, d_prime_x10, s
+//   e, q, arg_peri, node, incl
+// A cell is empty for "-", for asterisks (a value too large for its
+// columns) and for what the line does not hold. Numbers are written as they
+// stand, with a 0 before a leading point (".4" -> 0.4); text that is not of
+// the column's form is written as it stands. IDs and such text are
+// converted from code page 932 to UTF-8.
+#ifndef DCR_CATALOGUE_TABLE_EXPORT_H_
+#define DCR_CATALOGUE_TABLE_EXPORT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "orbit_types.h"
+#include "table/record_io.h"
+
+enum class TableKind {
+  Annotated,  // a .DCR
+  TwoFile,    // a KIDO-DCR.out
+};
+
+// The kind of a table, from its first orbit line: followed by a label line
+// in a .DCR, preceded by two empty lines in a KIDO-DCR.out.
+//   returns no kind when the table has no orbit line, or when its first
+//   orbit line shows neither (a table the tool did not write)
+// Reads the table to its second orbit line at most; the caller rewinds it.
+std::optional<TableKind> find_table_kind(RecordReader& table,
+                                         bool* has_orbit_line);
+
+// The CSV header row, without its line end.
+extern const std::string_view kCsvHeader;
+
+// Turns the lines of a table, one after the other, into CSV rows.
+class CsvExport {
+ public:
+  explicit CsvExport(TableKind kind) : kind_(kind) {}
+
+  // Takes the next line of the table.
+  //   returns the CSV row of an orbit line, without its line end; nothing
+  //   for the other lines
+  std::optional<std::string> take(const LineBuffer& line);
+
+ private:
+  TableKind kind_;
+  CriterionMode mode_ = CriterionMode::DAndDPrime;
+  bool in_block_ = false;
+  int empty_lines_ = 0;  // empty lines right before this one
+  long line_number_ = 0;
+  std::string block_;
+};
+
+#endif  // DCR_CATALOGUE_TABLE_EXPORT_H_

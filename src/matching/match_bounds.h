@@ -1,0 +1,51 @@
+// Lower bounds of the criteria for the matching of the two-file run: they
+// spare the criteria for most orbits that are far from the parent. An
+// orbit is skipped only when both values surely exceed their limits, so
+// that accept_child would reject it; the criteria themselves decide every
+// other orbit.
+//
+// 1) By e and q alone, computed exactly as the criteria compute them: each
+//    sum starts with its e and q terms, every later term is >= 0 (or NaN,
+//    which passes no limit either), a sum of doubles only grows as such
+//    terms are added, and the rounding to float and guarded_sqrt keep the
+//    order. For D the fourth term, sin(i0)·sin(i)·chord², is >= 0 unless one
+//    sine is negative and the other positive; the bound is not used then.
+// 2) By the angle I between the orbital planes, from the poles (Screen)
+//    whose dot product is cos I to within 4e-7. Whatever the angles, the
+//    third and fourth terms of D add up to 2(1 - cos I), and the angle term
+//    of D' is w·(acos k / π)², k the float of cos I, with acos k >=
+//    sqrt(2(1 - k)). So both sums are at least their e and q terms plus
+//    2(1 - cos I) (times w/π² in D'). A slack on the cosine (1e-6) covers
+//    the float poles and the float k; a margin on the squared limits (1e-5,
+//    relative) covers the float roundings of the criteria (1e-7).
+// In modes 1 and 2 the value not computed stays 0 and passes: nothing is
+// skipped. In mode 4 the second value, S, is bounded by e and q alone.
+#ifndef DCR_MATCHING_MATCH_BOUNDS_H_
+#define DCR_MATCHING_MATCH_BOUNDS_H_
+
+#include "matching/acceptance.h"
+#include "matching/orbit_list.h"
+#include "orbit_types.h"
+
+// The largest float f with guarded_sqrt(f) <= limit (limit > 0): then
+// guarded_sqrt(float(x)) > limit exactly when float(x) > f, the float of a
+// square root only growing with its argument (and a NaN failing both).
+float largest_square_within(float limit);
+
+// The bounds of one parent: its mode and limits, prepared.
+struct Bounds {
+  bool used = false;                  // modes 0, 3 and 4
+  bool s = false;                     // mode 4: the second value is S
+  float d_square = 0, dp_square = 0;  // largest_square_within the limits
+  double d_plane = 0, dp_plane = 0;   // the squared limits with the margin
+  double plane_weight = 0;            // w·(1 - 1e-6)/π², for D'
+};
+Bounds bounds_for(CriterionMode mode, const Limits& limits,
+                  const AngleConstants& angles);
+
+// True when the orbit is surely rejected against the parent: both values
+// beyond their limits.
+bool surely_rejected(const Bounds& bounds, const Screen& parent,
+                     const Screen& orbit);
+
+#endif  // DCR_MATCHING_MATCH_BOUNDS_H_
