@@ -47,7 +47,7 @@ std::string annotated(std::string_view output, long orbit_lines,
 
 // After a two-file run: the output, the parent orbits, the orbit lines of
 // the list, and the lines of the list written below a parent:
-//   KIDO-DCR.out に書きました：親軌道 5 行、子軌道 1034 行、採用 120 行
+//   KIDO-DCR.out に書きました：親軌道 104 行、子軌道 1034 行、採用 227 行
 std::string matched(std::string_view output, std::size_t parents,
                     std::size_t list_orbits, std::size_t accepted);
 
