@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "catalogue/catalogue_reader.h"
-#include "catalogue/command_arguments.h"
 #include "catalogue/field_text.h"
 #include "catalogue/line_source.h"
 #include "catalogue/messages.h"
 #include "catalogue/output_file.h"
 #include "catalogue/table_line.h"
+#include "cli/arguments.h"
+#include "cli/messages.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 

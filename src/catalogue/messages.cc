@@ -120,24 +120,6 @@ std::string unknown_format(std::string_view name) {
          std::string(name);
 }
 
-// エラー：知らないオプションです：OPTION
-std::string unknown_option(std::string_view option) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x92m\x82\xe7\x82\xc8\x82\xa2\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc5\x82\xb7\x81" "F") +
-         std::string(option);
-}
-
-// エラー：オプションに値がありません：OPTION
-std::string no_value(std::string_view option) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc9\x92l\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(option);
-}
-
-// エラー：オプションの値が正しくありません：OPTION
-std::string bad_value(std::string_view option) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xcc\x92l\x82\xaa\x90\xb3\x82\xb5\x82\xad\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(option);
-}
-
 // エラー：この形式には使えないオプションです：OPTION
 std::string not_for_format(std::string_view option) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x82\xb1\x82\xcc\x8c`\x8e\xae\x82\xc9\x82\xcd\x8eg\x82\xa6\x82\xc8\x82\xa2\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc5\x82\xb7\x81" "F") +
@@ -155,32 +137,9 @@ std::string solutions_or_adno() {
   return std::string("\x83G\x83\x89\x81[\x81" "F--all-solutions \x82\xc6 --adno \x82\xcd\x88\xea\x8f\x8f\x82\xc9\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81" "B");
 }
 
-// エラー：ファイルの指定がありません。
-std::string no_file() {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x8ew\x92\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B");
-}
-
 // エラー：ファイルは一つだけ指定してください。
 std::string one_file() {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x83t\x83@\x83" "C\x83\x8b\x82\xcd\x88\xea\x82\xc2\x82\xbe\x82\xaf\x8ew\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B");
-}
-
-// 詳しくは dcr COMMAND --help
-std::string see_help(std::string_view command) {
-  return std::string("\x8f\xda\x82\xb5\x82\xad\x82\xcd dcr ") +
-         std::string(command) +
-         std::string(" --help");
-}
-
-// エラー：知らないコマンドです：COMMAND
-std::string unknown_command(std::string_view command) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x92m\x82\xe7\x82\xc8\x82\xa2\x83R\x83}\x83\x93\x83h\x82\xc5\x82\xb7\x81" "F") +
-         std::string(command);
-}
-
-// 使い方：dcr（対話）、dcr import --help、dcr export --help
-std::string commands() {
-  return std::string("\x8eg\x82\xa2\x95\xfb\x81" "Fdcr\x81i\x91\xce\x98" "b\x81j\x81" "Adcr import --help\x81" "Adcr export --help");
 }
 
 }  // namespace message

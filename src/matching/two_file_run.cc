@@ -93,6 +93,14 @@ void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
   take_line(step, line, state.reference, values, state);
 }
 
+// Takes the number of orbit lines in the list from the state at the end of
+// the run's first pass: the parent line and every orbit line of the list,
+// which a list that cannot be read again gives only then.
+void count_list_orbits(const ProcessorState& state, TwoFileStats* stats) {
+  if (stats != nullptr && stats->list_orbits == 0)
+    stats->list_orbits = std::size_t(state.child_active - 1);
+}
+
 // The passes of the straightforward loop itself over the list, for the
 // parents the index does not serve: every line of the list through
 // process_line, on the real state. The list in memory when it was read;
@@ -111,8 +119,11 @@ class ListPasses {
     std::uint64_t number = 0;  // of the line, 1-based
     const auto process = [&] {
       ++number;
-      if (process_line(line, state, context, failure) != LineResult::Failed)
-        return true;
+      const std::int32_t orbits_seen = state.child_active;
+      const LineResult result = process_line(line, state, context, failure);
+      if (result == LineResult::Written && state.child_active != orbits_seen)
+        ++accepted_;
+      if (result != LineResult::Failed) return true;
       locate_line(failure, FailureFile::OrbitList, number);
       return false;
     };
@@ -130,9 +141,13 @@ class ListPasses {
     return true;
   }
 
+  // The orbit lines of the list that the passes wrote.
+  std::size_t accepted() const { return accepted_; }
+
  private:
   const OrbitList* list_;
   RecordReader reader_;
+  std::size_t accepted_ = 0;
 };
 
 // The pass of one parent from its match: the lines that are not orbit lines
@@ -244,6 +259,7 @@ class IndexedPasses {
         failed_ = true;
         return false;
       }
+      count_list_orbits(state_, stats_);
       state_.child_active = 0;
       return true;
     }
@@ -335,6 +351,7 @@ bool run_loop(const std::vector<LineBuffer>& parents, std::size_t next_parent,
   const auto pass = [&] {
     if (stats != nullptr) ++stats->sequential_passes;
     if (!passes.pass(state, context, failure)) return false;
+    count_list_orbits(state, stats);
     state.child_active = 0;
     return true;
   };
@@ -390,6 +407,7 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
                 options.stats, failure))
     return false;
   if (options.stats != nullptr) {
+    options.stats->accepted += passes.accepted();
     options.stats->load_seconds =
         std::chrono::duration<double>(loaded_at - start).count();
     options.stats->passes_seconds =

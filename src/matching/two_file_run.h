@@ -34,13 +34,16 @@ inline constexpr char kParentFileName[] = "KIDO-OYA.out";
 inline constexpr char kOrbitListFileName[] = "KIDO-ALL.out";
 inline constexpr char kMatchFileName[] = "KIDO-DCR.out";
 
-// What the run did, for tests and benchmarks.
+// What the run did, for tests, benchmarks and the summary of the command
+// line; complete when the run ends normally.
 struct TwoFileStats {
   std::size_t fast_passes = 0;        // parents matched through the index
   std::size_t sequential_passes = 0;  // parents run through the loop itself
   std::size_t candidates = 0;         // orbit lines inside a day window
   std::size_t evaluated = 0;          // of those, with criteria computed
-  std::size_t accepted = 0;
+  std::size_t accepted = 0;           // orbit lines of the list written
+  std::size_t list_orbits = 0;        // orbit lines in the list; 0 when no
+                                      // parent orbit line had it read
   double load_seconds = 0;    // reading and indexing the list
   double passes_seconds = 0;  // matching and writing
 };

@@ -1,12 +1,14 @@
 // The engine against the reference model (the straightforward loop), byte for
 // byte: output file, console, failure, and the ProcessorState left behind,
-// on reproducible random parent files and orbit lists.
+// on reproducible random parent files and orbit lists; and what the engine
+// counts of its run.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
 #include "support/two_file_support.h"
 
 namespace {
@@ -429,6 +431,39 @@ TEST(TwoFileDifferential, LineEndsAndCtrlZInEveryPiece) {
   }
   std::printf("LineEndsAndCtrlZ: %s\n", coverage.summary().c_str());
   EXPECT_GT(coverage.stats.accepted, 500u);
+}
+
+// What the run counts for the command line's summary, by each way it takes
+// through the list (the set of hand_counted_parents).
+TEST(TwoFileStats, CountsOnEveryPath) {
+  const std::string parents = hand_counted_parents();
+  const std::string list = hand_counted_list();
+  const struct {
+    const char* name;
+    std::string list;
+    ListSource source;
+    std::size_t fast_passes, sequential_passes, accepted;
+  } cases[] = {
+      {"indexed", list, ListSource::File, 2, 0, 2},
+      // A directive sends every pass through the line processor; last in
+      // the list, it changes nothing that is kept.
+      {"loop", list + "ZEMLO=D\r\n", ListSource::File, 0, 2, 2},
+      // A pipe is read once: the second parent finds nothing left.
+      {"stream", list, ListSource::Pipe, 0, 2, 1},
+  };
+  for (const auto& c : cases) {
+    ProcessorState state;
+    TwoFileStats stats;
+    TwoFileOptions options;
+    options.stats = &stats;
+    const TwoFileOutcome outcome = run_engine_on(
+        parents, c.list, state, options, OutputSink::File, c.source);
+    ASSERT_TRUE(outcome.ok) << c.name;
+    EXPECT_EQ(c.fast_passes, stats.fast_passes) << c.name;
+    EXPECT_EQ(c.sequential_passes, stats.sequential_passes) << c.name;
+    EXPECT_EQ(3u, stats.list_orbits) << c.name;
+    EXPECT_EQ(c.accepted, stats.accepted) << c.name;
+  }
 }
 
 }  // namespace

@@ -104,4 +104,11 @@ std::string file_system_name(std::string_view cp932_name) {
   return utf8_name_from_cp932(cp932_name, &utf8) ? utf8 : std::string();
 }
 
+std::string console_name(std::string_view name) {
+  // Where nothing converts, the console is code page 932 bytes on both
+  // streams, and a UTF-8 name shows best as it is.
+  if (!is_utf8(name) || !cp932_conversion_available()) return std::string(name);
+  return cp932_from_utf8(name);
+}
+
 bool console_input_is_utf8(std::FILE* in) { return is_utf8_reader(in); }

@@ -101,6 +101,19 @@ bool same_file(const char* a, const char* b) {
          info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
+std::size_t folder_part_length(std::string_view path) {
+  std::size_t length = 0;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const char byte = path[k];
+    if (IsDBCSLeadByte(static_cast<BYTE>(byte))) {
+      ++k;  // its second byte, whatever it is
+    } else if (byte == '\\' || byte == '/' || (byte == ':' && k == 1)) {
+      length = k + 1;
+    }
+  }
+  return length;
+}
+
 void set_binary_console() {
   // In text mode the C library would turn CR LF into LF on input, LF into
   // CR LF on output and stop reading at a Ctrl-Z byte.

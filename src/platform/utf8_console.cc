@@ -244,6 +244,15 @@ std::string cp932_from_utf8(std::string_view utf8) {
   return cp932;
 }
 
+bool is_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t length = utf8_length(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
 std::FILE* open_utf8_writer(std::FILE* terminal) {
   Writer* writer = new Writer(terminal);
   std::FILE* stream =

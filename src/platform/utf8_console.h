@@ -41,6 +41,11 @@ std::string utf8_from_cp932(std::string_view cp932);
 // ASCII, control bytes included, passes unchanged.
 std::string cp932_from_utf8(std::string_view utf8);
 
+// True when the bytes are UTF-8 throughout: no stray continuation byte, no
+// character cut short, no overlong form, no surrogate, nothing beyond
+// U+10FFFF. ASCII is.
+bool is_utf8(std::string_view bytes);
+
 // A stream that takes code page 932 text and writes it to `terminal` in
 // UTF-8, as utf8_from_cp932 would convert the whole, though it comes in
 // pieces: a lead byte that ends one write waits for the next, and only at

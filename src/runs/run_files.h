@@ -12,11 +12,14 @@
 #define DCR_RUNS_RUN_FILES_H_
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
+#include "matching/two_file_run.h"
+#include "runs/single_file_run.h"
 
 // Where a run talks to the user.
 struct RunConsole {
@@ -30,8 +33,17 @@ struct RunConsole {
   std::string_view interrupted_report;
 };
 
+// The output name of a single-file run on the table `name`: from the
+// second byte on, the first "." or blank and the three bytes after it
+// become ".DCR"; ".DCR" is appended when there is none. Bytes after those
+// three stay. A name of any length; the dialogue's answer holds 20 bytes.
+// Examples: orbit.txt -> orbit.DCR, orbit -> orbit.DCR, a.b.c -> a.DCR,
+//   data.orbit -> data.DCRit, .txt -> .txt.DCR, "my file.txt" -> my.DCRe.txt
+std::string single_file_output_name(std::string_view name);
+
 // Annotates the table `input` into `output` (table/single_file_run.h),
-// with the state reset for a single-file run.
+// with the state reset for a single-file run; `options` as the run takes
+// them.
 //   output   the output's name; empty when no name fits (the dialogue's
 //            20-byte answer), which is reported once the input has opened
 //   returns false with *failure set, at these steps:
@@ -51,10 +63,12 @@ struct RunConsole {
 [[nodiscard]] bool annotate_file(std::string_view input,
                                  std::string_view output, ProcessorState& state,
                                  const AngleConstants& angles,
-                                 const RunConsole& console, Failure* failure);
+                                 const RunConsole& console, Failure* failure,
+                                 const SingleFileOptions& options = {});
 
 // Matches the parent file against the orbit list into `output`
-// (table/two_file_run.h); the run resets the state.
+// (table/two_file_run.h); the run resets the state. `options` as the run
+// takes them.
 //   returns false with *failure set, at these steps:
 //     TwoFileOpenParents, TwoFileOpenOrbitList   InputOpen
 //     TwoFileDeleteOutput   OutputIsInput: the output leads to an input;
@@ -67,6 +81,7 @@ struct RunConsole {
                                std::string_view orbit_list,
                                std::string_view output, ProcessorState& state,
                                const AngleConstants& angles,
-                               const RunConsole& console, Failure* failure);
+                               const RunConsole& console, Failure* failure,
+                               const TwoFileOptions& options = {});
 
 #endif  // DCR_RUNS_RUN_FILES_H_

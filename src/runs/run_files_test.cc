@@ -44,6 +44,21 @@ Outcome match_named(const std::string& parents, const std::string& list,
   return outcome;
 }
 
+// The dialogue's rule (dialogue_test.cc has its cases within 20 bytes) on
+// names of any length.
+TEST(SingleFileOutputName, AnyLength) {
+  const struct { const char* name; const char* output; } cases[] = {
+      {"meteors-of-the-night-of-2022-03-04.txt",
+       "meteors-of-the-night-of-2022-03-04.DCR"},
+      {"0123456789abcdefghij", "0123456789abcdefghij.DCR"},
+      {"0123456789abcdefghij.orbit", "0123456789abcdefghij.DCRit"},
+      {"x", "x.DCR"},
+      {"", ".DCR"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.output, single_file_output_name(c.name)) << c.name;
+}
+
 // Names the dialogue never gives: other folders, blanks, no extension. The
 // output is what the run writes, and nothing else is left beside it.
 TEST(RunFiles, AnyNamesInAnyFolders) {

@@ -303,6 +303,24 @@ const char kHeaderLine[] =
     "  ID     DATE     UT   Co.Rad(2000) SD  VG    a    e     q     "
     "\x83\xd6    \x83\xb6     i";
 
+const char kExampleReference[] =
+    "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5";
+const char kExampleCompared[] =
+    "QZNP06 19890504 183518 336.4  -1.2  .1 66.1 1.22 0.958 0.590  98.7  44.4 163.1";
+
+std::string hand_counted_parents() {
+  return crlf_lines(
+      {"parents", kExampleReference,
+       "H22973 19541201 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5"});
+}
+
+std::string hand_counted_list() {
+  return crlf_lines(
+      {kExampleCompared,
+       "E22974 19891201 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
+       "QZNP05 19890503 185906 221.5 -30.1  .1 33.4 4.57 0.899 0.458  98.8 222.5  14.5"});
+}
+
 std::string orbit_line(unsigned n) {
   // A small integer hash, so that neighbouring lines look unrelated.
   unsigned h = n * 2654435761u;

@@ -86,6 +86,20 @@ std::string crlf_lines(std::initializer_list<std::string> lines);
 // The column-header line of the orbit tables.
 extern const char kHeaderLine[];
 
+// Two orbit lines of the explanation pages' worked example: the reference
+// H11862 and QZNP06, which has D 0.05 and D' 0.03 against it and lies one
+// day later.
+extern const char kExampleReference[];
+extern const char kExampleCompared[];
+
+// A parent file and an orbit list whose two-file run is worked out by hand.
+// Parents, after a text line: H11862 on 3 May and the same orbit as H22973
+// on 1 December. The list: QZNP06 (4 May: kept under H11862), E22974 (the
+// December orbit: kept under H22973), QZNP05 (3 May, D 2.73: kept by none).
+// Two parent orbits, three orbits in the list, two kept.
+std::string hand_counted_parents();
+std::string hand_counted_list();
+
 // A made-up but plausible orbit line, the same for the same n: ID, date, UT,
 // radiant, SD, VG and a, then e, q, ω, Ω and i with their decimal points in
 // columns 51, 57, 65, 71 and 77. 78 bytes, no line end.
