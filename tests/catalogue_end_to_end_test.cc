@@ -578,6 +578,12 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
       run_program_with_arguments(dir.path(), {"export", "--help"});
   EXPECT_EQ(0, help.exit_status);
   EXPECT_TRUE(help.console.starts_with("usage: dcr export")) << help.console;
+  if (program_is_windows()) return;  // its console is always code page 932
+  // Where standard error speaks UTF-8, a file's name shows as it was given.
+  const ProgramRun japanese = run_program_with_arguments(
+      dir.path(), {"import", "cams", "流星.csv"}, "DCR_CONSOLE=utf-8");
+  EXPECT_EQ(1, japanese.exit_status);
+  EXPECT_EQ("エラー：ファイルを開けません：流星.csv\r\n", japanese.error);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "catalogue/field_text.h"
 #include "catalogue/line_source.h"
 #include "catalogue/messages.h"
+#include "platform/console_encoding.h"
 #include "catalogue/output_file.h"
 #include "catalogue/table_line.h"
 #include "cli/arguments.h"
@@ -260,7 +261,7 @@ class TableWriter {
 
  private:
   void skip(SkipReason reason, long line, const std::string& file) {
-    tally_.skip(reason, file + ":" + std::to_string(line));
+    tally_.skip(reason, console_name(file) + ":" + std::to_string(line));
   }
 
   const ImportSettings& settings_;

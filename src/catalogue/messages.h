@@ -1,6 +1,7 @@
 // What the import and export commands write to standard error: the summary
 // of an import and the error messages, one line each without its line end,
-// in code page 932. File names and options are written as given. The
+// in code page 932. File names are shown as console_name gives them
+// (platform/console_encoding.h), options as given. The
 // messages of a wrong command line that every command gives are in
 // cli/messages.h.
 #ifndef DCR_CATALOGUE_MESSAGES_H_
