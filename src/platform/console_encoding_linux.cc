@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/console_encoding.h"
+#include "platform/text_encoding.h"
 #include "platform/utf8_console.h"
 
 namespace {
@@ -95,7 +96,7 @@ void close_console(const ConsoleStreams& console) {
 std::string console_bytes(ConsoleChannel channel, std::string_view cp932_text) {
   const bool utf8 =
       channel == ConsoleChannel::Output ? g_output_utf8 : g_error_utf8;
-  return utf8 ? utf8_from_cp932(cp932_text) : std::string(cp932_text);
+  return utf8 ? cp932_to_utf8(cp932_text) : std::string(cp932_text);
 }
 
 std::string file_system_name(std::string_view cp932_name) {
