@@ -77,9 +77,8 @@ TwoFileOptions options_for(std::uint64_t rng_start) {
   options.threads = threads[rng_start % 4];
   // Now and then so small that the threads wait for the writer.
   if (rng_start % 3 == 0) options.pending_bytes = 200;
-  // The list read as a stream, or in pieces of a few bytes (records across
-  // pieces, pieces without a line end, a Ctrl-Z in any piece).
-  options.read_list_as_stream = rng_start % 5 == 0;
+  // The list read in pieces of a few bytes (records across pieces, pieces
+  // without a line end, a Ctrl-Z in any piece).
   const std::size_t pieces[] = {0, 1, 7, 64, 200, 4096};
   options.list_piece_bytes = pieces[rng_start % 6];
   return options;
@@ -132,8 +131,9 @@ const ShapeCase kShapes[] = {
        s.list = 5 + int(r % 40);
        s.directive = 0.08;
      },
-     kept_state, OutputSink::File, ListSource::File, 0, SIZE_MAX,
-     /*min_sequential=*/101},
+     // Each section of the list indexed against its own reference.
+     kept_state, OutputSink::File, ListSource::File, /*min_fast=*/101,
+     SIZE_MAX, 0, /*max_sequential=*/0},
     {"UnreadableElements", 2000, 2200,
      [](std::uint64_t r, TwoFileGenerator::Shape& s) {
        s.parents = 1 + int(r % 7);
@@ -391,8 +391,8 @@ TEST(TwoFileDifferential, DayWindowEdgesAroundTheTurnOfTheYear) {
 }
 
 TEST(TwoFileDifferential, LineEndsAndCtrlZInEveryPiece) {
-  // The list read in pieces of every size from 1 to 90 bytes, and as a
-  // stream: a Ctrl-Z in a line, after a CR, at a line start, with lines
+  // The list read in pieces of every size from 1 to 90 bytes: a Ctrl-Z in a
+  // line, after a CR, at a line start, with lines
   // after it; lone CRs; a last line without a line end; a CR as the last
   // byte; lines longer than 89 bytes.
   Coverage coverage;
@@ -419,7 +419,6 @@ TEST(TwoFileDifferential, LineEndsAndCtrlZInEveryPiece) {
       TwoFileOptions options;
       options.threads = 1 + int(piece % 4);
       options.list_piece_bytes = piece == 91 ? 0 : piece;
-      options.read_list_as_stream = piece % 2 == 0;
       compare(parents, lists[l], ProcessorState(), options,
               "list " + std::to_string(l) + " pieces of " +
                   std::to_string(piece),

@@ -74,16 +74,7 @@ bool RecordReader::read(LineBuffer& line) {
       break;
     }
   }
-  // A line's worth of bytes from the record's start (in the buffer before
-  // the data's end, or held by the splitter): copying a fixed 89 bytes and
-  // blanking what follows the record is much faster than copying a length
-  // known only at run time.
-  if (record.held ||
-      std::size_t(record.bytes - buffer_.get()) + line.size() <= end_)
-    std::memcpy(line.data(), record.bytes, line.size());
-  else
-    std::memcpy(line.data(), record.bytes, record.length);
-  for (std::size_t k = record.length; k < line.size(); ++k) line[k] = ' ';
+  RecordSplitter::to_line(record, buffer_.get() + end_, line);
   return true;
 }
 

@@ -46,6 +46,12 @@ class RecordSplitter {
   // byte. Starts afresh.
   [[nodiscard]] bool finish(Record* record);
 
+  // Fills the line with the record, padded with blanks. `readable_end` is
+  // where the bytes that may be read after the record's start end (a held
+  // record has 89 of them).
+  static void to_line(const Record& record, const char* readable_end,
+                      LineBuffer& line);
+
  private:
   // next() for a record that began in an earlier span, or runs past this
   // one.
@@ -75,6 +81,20 @@ inline bool RecordSplitter::next(const char* span, std::size_t* at,
   *at += n + 1;
   *record = {from, kept(n, n > 0 ? lf[-1] : '\0'), false};
   return true;
+}
+
+inline void RecordSplitter::to_line(const Record& record,
+                                    const char* readable_end,
+                                    LineBuffer& line) {
+  // A line's worth of bytes from the record's start (in the buffer before
+  // the data's end, or held by the splitter): copying a fixed 89 bytes and
+  // blanking what follows the record is much faster than copying a length
+  // known only at run time.
+  if (record.held || readable_end - record.bytes >= std::ptrdiff_t(line.size()))
+    std::memcpy(line.data(), record.bytes, line.size());
+  else
+    std::memcpy(line.data(), record.bytes, record.length);
+  for (std::size_t k = record.length; k < line.size(); ++k) line[k] = ' ';
 }
 
 // Reads the records of a file opened in binary mode.
