@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "matching/acceptance.h"
 #include "matching/match_bounds.h"
+#include "platform/file_reading.h"
 #include "runs/line_rules.h"
 #include "table/days.h"
 #include "table/line_format.h"
@@ -45,12 +47,7 @@ class SectionMatcher {
     consider(kJanuary, year_wrap(rm, 1));
     consider(kDecember, year_wrap(rm, 12));
     consider(kCarried, year_wrap(rm, job_.carried_month));
-    if (failed_) return false;
-    std::sort(match_.lines.begin(), match_.lines.end(),
-              [](const Match::Line& a, const Match::Line& b) {
-                return a.ordinal < b.ordinal;
-              });
-    return true;
+    return !failed_ && write_accepted();
   }
 
  private:
@@ -96,7 +93,7 @@ class SectionMatcher {
   void consider_plain(std::size_t begin, std::size_t end, int shift,
                       bool check_days) {
     std::size_t s = begin;
-    if (plain_.used) {
+    if (plain_.used && !check_days) {
       for (; s + 8 <= end && !failed_; s += 8) {
         unsigned pass = screen_eight(plain_, &list_.e[s], &list_.q[s],
                                      &list_.x[s], &list_.y[s], &list_.z[s]);
@@ -121,7 +118,7 @@ class SectionMatcher {
     current.elements = list_.elements(s);
     TermsCache::Entry scratch;
     const TermsCache::Entry& terms =
-        list_.terms.get(s, current.elements, angles_, &scratch);
+        list_.terms.get(s, current.elements, angles_, &block_, &scratch);
     current.sin_incl = terms.sin_incl;
     current.cos_incl = terms.cos_incl;
     current.sin_beta = terms.sin_beta;
@@ -133,19 +130,68 @@ class SectionMatcher {
     kept_.d = d;
     kept_.dp = dp;
     if (!child_within_limits(kept_)) return;
-    const std::uint64_t ordinal = list_.ordinal[s];
-    LineBuffer line;
-    if (!list_.line(ordinal, &line) || !accept_child(kept_, line)) {
-      failed_ = true;  // the file changed under the run
-      return;
-    }
-    put_values(line, job_.mode, d, dp);
-    const int length = trimmed_length(line);
-    if (!match_.lines.push_back(
-            {ordinal, match_.text.size(), std::uint32_t(length)}) ||
-        !match_.text.append(line.data(), std::size_t(length)))
+    if (!accepted_.push_back({list_.ordinal[s], kept_.line_day, d, dp}))
       failed_ = true;
   }
+
+  // The accepted lines, in list order, read back from the file (a run of
+  // lines close to each other by one read), through accept_child, with
+  // their values.
+  bool write_accepted() {
+    std::sort(accepted_.begin(), accepted_.end(),
+              [](const Accepted& a, const Accepted& b) {
+                return a.ordinal < b.ordinal;
+              });
+    if (!match_.lines.reserve(accepted_.size())) return false;
+    for (std::size_t k = 0; k < accepted_.size();) {
+      // Lines [k, end) read at once: each within kGap bytes of the one
+      // before it, all within kSpan.
+      const std::uint64_t from = list_.offset_of(accepted_[k].ordinal);
+      std::uint64_t to = from + list_.length_of(accepted_[k].ordinal);
+      std::size_t end = k + 1;
+      for (; end < accepted_.size(); ++end) {
+        const std::uint64_t o = accepted_[end].ordinal;
+        const std::uint64_t at = list_.offset_of(o);
+        if (at > to + kGap || at + list_.length_of(o) > from + kSpan) break;
+        to = at + list_.length_of(o);
+      }
+      if (!bytes_.resize(std::size_t(to - from)) ||
+          read_at(list_.file, bytes_.data(), bytes_.size(), from) !=
+              bytes_.size())
+        return false;  // the file changed under the run
+      for (; k < end; ++k) {
+        const Accepted& a = accepted_[k];
+        const std::size_t n = list_.length_of(a.ordinal);
+        LineBuffer line;
+        std::memcpy(line.data(),
+                    bytes_.data() + (list_.offset_of(a.ordinal) - from), n);
+        std::memset(line.data() + n, ' ', line.size() - n);
+        kept_.line_day = a.line_day;
+        kept_.d = a.d;
+        kept_.dp = a.dp;
+        if (!accept_child(kept_, line)) return false;
+        put_values(line, job_.mode, a.d, a.dp);
+        const int length = trimmed_length(line);
+        if (!match_.lines.push_back(
+                {a.ordinal, match_.text.size(), std::uint32_t(length)}) ||
+            !match_.text.append(line.data(), std::size_t(length)))
+          return false;
+      }
+    }
+    return true;
+  }
+
+  // Lines read back together: at most kGap bytes apart (a read costs about
+  // as much as copying 4 KiB), kSpan bytes in all.
+  static constexpr std::uint64_t kGap = 32768, kSpan = 256 * 1024;
+
+  struct Accepted {
+    std::uint64_t ordinal;
+    std::int32_t line_day;
+    float d, dp;
+  };
+  GrowingArray<Accepted> accepted_;
+  GrowingArray<char> bytes_;
 
   const OrbitList& list_;
   const ListSection& section_;
@@ -157,6 +203,7 @@ class SectionMatcher {
   const PlainScreen plain_;
   const QWindow window_;
   KeptFields kept_;  // the fields accept_child reads
+  TermsCache::Block block_;
   bool failed_ = false;
 };
 

@@ -16,6 +16,8 @@ constexpr std::uint64_t kNone = UINT64_MAX;
 // Read past the end of a piece: enough for the 89 bytes a record keeps, its
 // CR LF, and the byte that says whether a longer record goes on.
 constexpr std::size_t kOverlap = kLineLength + 3;
+// The fewest bytes an orbit line keeps: up to its last decimal point.
+constexpr std::size_t kOrbitMinimum = 77;
 
 // The size of the pieces of a list of `size` bytes: as asked, or (0) about
 // eight pieces per thread, so that a thread held up elsewhere delays little,
@@ -39,6 +41,26 @@ struct PieceOrbit {
 constexpr std::uint8_t kElementsRead = 1, kPlain = 2;
 static_assert(sizeof(PieceOrbit) == 32);
 
+// The orbit lines of a piece, in its share of one array for all: an orbit
+// line keeps at least 77 bytes and ends with an LF, so a piece of n bytes
+// holds at most n / 78 + 1 of them.
+struct PieceOrbits {
+  PieceOrbit* data = nullptr;
+  std::size_t count = 0, capacity = 0;
+  std::size_t size() const { return count; }
+  bool push_back(const PieceOrbit& orbit) {
+    if (count == capacity) return false;
+    data[count++] = orbit;
+    return true;
+  }
+  const PieceOrbit* begin() const { return data; }
+  const PieceOrbit* end() const { return data + count; }
+};
+
+std::size_t orbits_within(std::uint64_t bytes) {
+  return std::size_t(bytes / (kOrbitMinimum + 1)) + 1;
+}
+
 struct PieceDirective {
   std::uint64_t orbits_before;  // orbit lines of the piece before it
   CriterionMode mode;
@@ -50,7 +72,7 @@ struct Piece {
   std::uint64_t from = 0, to = 0;
   std::uint64_t data_end = kNone;  // a Ctrl-Z or a short read in it
   std::uint64_t records = 0;
-  GrowingArray<PieceOrbit> orbits;
+  PieceOrbits orbits;
   GrowingArray<PieceDirective> directives;
   OtherRecords::Chunk* others = nullptr;  // owned until merged
   std::uint64_t unreadable = kNone;       // its first, among its orbits
@@ -129,18 +151,51 @@ void take_record(const RecordSplitter::Record& record, const char* readable_end,
   *others_since = 0;
 }
 
+// Buffers for the pieces, one for each thread at a time, so that their
+// pages are touched once.
+class PieceBuffers {
+ public:
+  PieceBuffers(std::size_t count, std::size_t bytes) : bytes_(bytes) {
+    (void)free_.reserve(count);
+  }
+  ~PieceBuffers() {
+    for (char* buffer : free_) std::free(buffer);
+  }
+  char* take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        char* buffer = free_.back();
+        (void)free_.resize(free_.size() - 1);  // smaller: never fails
+        return buffer;
+      }
+    }
+    return static_cast<char*>(std::malloc(bytes_));
+  }
+  void give_back(char* buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_.push_back(buffer)) std::free(buffer);
+  }
+
+ private:
+  std::size_t bytes_;
+  std::mutex mutex_;
+  GrowingArray<char*> free_;
+};
+
 // Reads and splits the records that start in the piece, by the rules of
 // RecordSplitter: from the byte before it (a record starts after an LF),
 // to kOverlap bytes beyond it (a record that runs on keeps 89 bytes).
 void read_piece(std::FILE* file, std::uint64_t start, std::uint64_t size,
-                const AngleConstants& angles, Piece* piece) {
+                const AngleConstants& angles, PieceBuffers& buffers,
+                Piece* piece) {
   piece->others = new (std::nothrow) OtherRecords::Chunk;
   const std::uint64_t read_from = piece->from == 0 ? 0 : piece->from - 1;
   const std::uint64_t read_to = std::min<std::uint64_t>(size, piece->to + kOverlap);
   const std::size_t n = std::size_t(read_to - read_from);
-  char* bytes = static_cast<char*>(std::malloc(n + 1));
+  char* bytes = buffers.take();
   if (piece->others == nullptr || bytes == nullptr) {
-    std::free(bytes);
+    if (bytes != nullptr) buffers.give_back(bytes);
     piece->failed = true;
     return;
   }
@@ -169,8 +224,7 @@ void read_piece(std::FILE* file, std::uint64_t start, std::uint64_t size,
                 &others_since, piece);
     if (!whole) break;
   }
-  std::free(bytes);
-  piece->orbits.shrink_to_fit();
+  buffers.give_back(bytes);
   piece->others->bytes.shrink_to_fit();
 }
 
@@ -281,13 +335,17 @@ bool OtherRecords::next(Cursor* cursor, std::uint64_t limit,
 
 bool TermsCache::reset(std::size_t slots, bool with_s) {
   with_s_ = with_s;
-  chunk_count_ = (slots + kChunk - 1) / kChunk;
+  // Room for every slot, and for the entries of blocks left part used.
+  // Entry numbers, plus 2, fit the 32 bits of the index.
+  chunk_count_ = std::min<std::size_t>((slots + slots / 4 + kChunk - 1) / kChunk + 1,
+                                       (UINT32_MAX - 2) / kChunk);
   index_.reset(new (std::nothrow) std::atomic<std::uint32_t>[slots]);
-  chunks_.reset(new (std::nothrow) Entry*[chunk_count_]);
+  chunks_.reset(new (std::nothrow) std::atomic<Entry*>[chunk_count_]);
   if ((slots > 0 && index_ == nullptr) ||
       (chunk_count_ > 0 && chunks_ == nullptr))
     return false;
-  for (std::size_t c = 0; c < chunk_count_; ++c) chunks_[c] = nullptr;
+  for (std::size_t c = 0; c < chunk_count_; ++c)
+    chunks_[c].store(nullptr, std::memory_order_relaxed);
   return true;
 }
 
@@ -305,26 +363,37 @@ void TermsCache::fill(const OrbitElements& elements,
 const TermsCache::Entry& TermsCache::get(std::size_t s,
                                          const OrbitElements& elements,
                                          const AngleConstants& angles,
-                                         Entry* scratch) const {
+                                         Block* block, Entry* scratch) const {
   std::atomic<std::uint32_t>& index = index_[s];
   std::uint32_t seen = index.load(std::memory_order_acquire);
   if (seen >= 2) {
     const std::uint32_t k = seen - 2;
-    return chunks_[k / kChunk][k % kChunk];
+    return chunks_[k / kChunk].load(std::memory_order_relaxed)[k % kChunk];
   }
   if (seen != 0 || !index.compare_exchange_strong(seen, 1,
                                                   std::memory_order_acq_rel)) {
     fill(elements, angles, scratch);  // another thread fills it
     return *scratch;
   }
-  const std::uint32_t k = used_.fetch_add(1, std::memory_order_relaxed);
-  Entry* chunk = nullptr;
-  {
+  if (block->next == block->end) {
+    const std::uint32_t first = used_.fetch_add(kBlock, std::memory_order_relaxed);
+    if (first / kChunk >= chunk_count_) {
+      used_.store(std::uint32_t(chunk_count_ * kChunk), std::memory_order_relaxed);
+      index.store(0, std::memory_order_release);  // the cache is full
+      fill(elements, angles, scratch);
+      return *scratch;
+    }
+    *block = {first, first + kBlock};
+  }
+  const std::uint32_t k = block->next++;
+  std::atomic<Entry*>& slot = chunks_[k / kChunk];
+  Entry* chunk = slot.load(std::memory_order_acquire);
+  if (chunk == nullptr) {
     std::lock_guard<std::mutex> lock(mutex_);
-    chunk = chunks_[k / kChunk];
+    chunk = slot.load(std::memory_order_relaxed);
     if (chunk == nullptr) {
       chunk = static_cast<Entry*>(std::malloc(kChunk * sizeof(Entry)));
-      chunks_[k / kChunk] = chunk;
+      slot.store(chunk, std::memory_order_release);
     }
   }
   if (chunk == nullptr) {
@@ -340,7 +409,7 @@ const TermsCache::Entry& TermsCache::get(std::size_t s,
 
 TermsCache::~TermsCache() {
   for (std::size_t c = 0; c < chunk_count_; ++c)
-    if (chunks_ != nullptr) std::free(chunks_[c]);
+    if (chunks_ != nullptr) std::free(chunks_[c].load());
 }
 
 bool OrbitList::line(std::uint64_t o, LineBuffer* line) const {
@@ -375,13 +444,23 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
   const std::size_t piece_count =
       std::max<std::size_t>(1, std::size_t((size + piece_bytes - 1) / piece_bytes));
   std::unique_ptr<Piece[]> pieces(new (std::nothrow) Piece[piece_count]);
-  if (pieces == nullptr) return ListLoad::NoMemory;
-  team.run(piece_count, [&](std::size_t k) {
-    Piece& piece = pieces[k];
-    piece.from = k * piece_bytes;
-    piece.to = std::min<std::uint64_t>(size, piece.from + piece_bytes);
-    read_piece(file, start, size, angles, &piece);
-  });
+  const std::size_t per_piece = orbits_within(piece_bytes);
+  Uninitialized<PieceOrbit> piece_orbits;
+  if (pieces == nullptr ||
+      !piece_orbits.reset(per_piece * piece_count))
+    return ListLoad::NoMemory;
+  {
+    PieceBuffers buffers(std::size_t(team.helpers()) + 1,
+                         std::size_t(piece_bytes) + kOverlap + 1);
+    team.run(piece_count, [&](std::size_t k) {
+      Piece& piece = pieces[k];
+      piece.from = k * piece_bytes;
+      piece.to = std::min<std::uint64_t>(size, piece.from + piece_bytes);
+      piece.orbits.data = piece_orbits.data() + k * per_piece;
+      piece.orbits.capacity = per_piece;
+      read_piece(file, start, size, angles, buffers, &piece);
+    });
+  }
   // The data ends at the first Ctrl-Z, or where a read fell short.
   std::uint64_t data_end = size;
   for (std::size_t k = 0; k < piece_count; ++k) {
@@ -525,7 +604,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
     return ListLoad::NoMemory;
   // Pass 3, on every thread: each takes the rows of a share of the slots,
   // and fills their screens.
-  const std::size_t shares = std::size_t(team.helpers() + 1) * 4;
+  const std::size_t shares = std::size_t(team.helpers() + 1);
   std::unique_ptr<std::size_t[]> share_row(new (std::nothrow) std::size_t[shares + 1]);
   Uninitialized<std::uint32_t> next;
   if (share_row == nullptr || !next.reset(rows + 1)) return ListLoad::NoMemory;

@@ -139,19 +139,27 @@ class TermsCache {
   TermsCache& operator=(const TermsCache&) = delete;
   ~TermsCache();
   [[nodiscard]] bool reset(std::size_t slots, bool with_s);
+  // The entries a matcher fills next, taken from the cache a few at a time
+  // so that threads do not write to the same cache lines.
+  struct Block {
+    std::uint32_t next = 0, end = 0;
+  };
   // The terms of slot s, whose elements are given: from the cache, or
-  // computed (into *scratch while another thread computes them).
+  // computed (into *scratch while another thread computes them, or when the
+  // cache is full).
   const Entry& get(std::size_t s, const OrbitElements& elements,
-                   const AngleConstants& angles, Entry* scratch) const;
+                   const AngleConstants& angles, Block* block,
+                   Entry* scratch) const;
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
+  static constexpr std::uint32_t kBlock = 64;  // divides kChunk
   void fill(const OrbitElements& elements, const AngleConstants& angles,
             Entry* entry) const;
   bool with_s_ = false;
   std::unique_ptr<std::atomic<std::uint32_t>[]> index_;  // 0 none, 1 busy,
                                                          // k + 2: entry k
-  std::unique_ptr<Entry*[]> chunks_;
+  std::unique_ptr<std::atomic<Entry*>[]> chunks_;
   std::size_t chunk_count_ = 0;
   mutable std::atomic<std::uint32_t> used_{0};
   mutable std::mutex mutex_;

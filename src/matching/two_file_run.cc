@@ -1,6 +1,8 @@
 #include "matching/two_file_run.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -486,6 +488,8 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
   return true;
 }
 
+constexpr std::size_t kSpareBytes = std::size_t(4) << 20;
+
 bool no_memory(Failure* failure) {
   *failure = {FailureKind::NoMemory, FailureWhere::TwoFileRun};
   return false;
@@ -530,6 +534,9 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
   needed.s = parents.mode_s();
   ListReading reading;
   reading.piece_bytes = options.list_piece_bytes;
+  // Room kept aside while the index takes what it can, so that the small
+  // allocations of the passes still find some when it took nearly all.
+  void* spare = std::malloc(kSpareBytes);
   std::unique_ptr<OrbitList> list(new (std::nothrow) OrbitList);
   const ListLoad load =
       list == nullptr
@@ -537,6 +544,7 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
           : load_orbit_list(orbit_file, orbit_reader.start(),
                             orbit_reader.size(), context.angles, team, needed,
                             reading, list.get());
+  std::free(spare);
   const Clock::time_point loaded_at = Clock::now();
   bool ran = false;
   if (load == ListLoad::Indexed) {

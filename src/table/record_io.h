@@ -105,6 +105,9 @@ class RecordReader {
   explicit RecordReader(std::FILE* file,
                         std::size_t buffer_size = kDefaultBufferSize);
 
+  // False when the memory for the buffer could not be had: nothing reads.
+  bool ready() const { return buffer_ != nullptr; }
+
   // Fills the line with the next record, padded with blanks.
   //   returns false at the end of the file, or on a read error, which counts
   //   as its end
@@ -134,6 +137,10 @@ class RecordWriter {
   explicit RecordWriter(std::FILE* file);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
+
+  // False when the memory for the buffer could not be had: every write
+  // then fails.
+  bool ready() const { return buffer_ != nullptr; }
 
   // Writes bytes as one record followed by CR LF.
   void write_record(const char* bytes, std::size_t length);
