@@ -298,6 +298,69 @@ TEST(TwoFileDifferential, ListBeyondTheMemoryIsReadAsAStream) {
       testing::ExitedWithCode(0), "");
 }
 
+// Runs the engine on the files with the address space limited to what the
+// process holds and its heap filled, all but 0, 32 KiB, 64 KiB ... 2 MB.
+//   returns 0 when each run gave the model's output or failed with NoMemory
+//   before writing a byte, and both happened; 1 otherwise
+int runs_under_limits(const std::string& parents, const std::string& list,
+                      const std::string& expected) {
+  const AngleConstants angles = make_angle_constants();
+  std::FILE* parent_file = file_holding(parents);
+  std::FILE* list_file = file_holding(list);
+  std::FILE* console = std::tmpfile();
+  TwoFileOptions options;
+  options.threads = 4;
+  int reports = 0, outputs = 0, wrong = 0;
+  for (std::size_t room = 0; room <= (std::size_t(2) << 20);
+       room += 32 << 10) {
+    std::FILE* output = std::tmpfile();
+    std::rewind(parent_file);
+    std::rewind(list_file);
+    ProcessorState state;
+    Failure failure;
+    bool ok = false;
+    {
+      RecordWriter writer(output);
+      const RunContext context{angles, writer, console};
+      {
+        const ScarceMemory scarce(room);
+        ok = run_two_file(parent_file, list_file, state, context, &failure,
+                          options);
+      }
+      ok = writer.flush() && ok;
+    }
+    const std::string bytes = file_contents(output);
+    std::fclose(output);
+    if (ok && bytes == expected)
+      ++outputs;
+    else if (!ok && failure.kind == FailureKind::NoMemory && bytes.empty())
+      ++reports;
+    else
+      ++wrong;
+  }
+  std::printf("%d outputs, %d memory reports, %d else\n", outputs, reports,
+              wrong);
+  return wrong == 0 && outputs > 0 && reports > 0 ? 0 : 1;
+}
+
+TEST(TwoFileDifferential, WithoutMemoryEvenForTheLoopItReportsIt) {
+  // Each run gives the model's output (by the index, or by the loop when
+  // the index does not fit), or, when not even the loop's buffers can be
+  // had, fails with NoMemory before it writes a byte; it never aborts.
+  if (!threads_can_be_refused()) GTEST_SKIP() << "no RLIMIT_AS here";
+  TwoFileGenerator g(77);
+  TwoFileGenerator::Shape shape;
+  shape.parents = 30;
+  shape.list = 3000;
+  const std::string parents = g.parent_file(shape);
+  const std::string list = g.orbit_list(shape);
+  ProcessorState model_state;
+  const TwoFileOutcome model = run_model_on(parents, list, model_state);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(runs_under_limits(parents, list, model.output)),
+              testing::ExitedWithCode(0), "");
+}
+
 TEST(TwoFileDifferential, RunsInSequenceKeepTheirFields) {
   // Each run starts from what the one before left: the kept fields carry
   // the reference day and month and the current month into the next run.
