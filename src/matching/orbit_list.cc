@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/file_reading.h"
+#include "platform/memory.h"
 #include "table/days.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
@@ -339,11 +340,11 @@ bool TermsCache::reset(std::size_t slots, bool with_s) {
   // Entry numbers, plus 2, fit the 32 bits of the index.
   chunk_count_ = std::min<std::size_t>((slots + slots / 4 + kChunk - 1) / kChunk + 1,
                                        (UINT32_MAX - 2) / kChunk);
-  index_.reset(new (std::nothrow) std::atomic<std::uint32_t>[slots]);
   chunks_.reset(new (std::nothrow) std::atomic<Entry*>[chunk_count_]);
-  if ((slots > 0 && index_ == nullptr) ||
-      (chunk_count_ > 0 && chunks_ == nullptr))
+  if (!index_.reset(slots) || (chunk_count_ > 0 && chunks_ == nullptr))
     return false;
+  for (std::size_t s = 0; s < slots; ++s)
+    new (&index_[s]) std::atomic<std::uint32_t>(0);
   for (std::size_t c = 0; c < chunk_count_; ++c)
     chunks_[c].store(nullptr, std::memory_order_relaxed);
   return true;
@@ -392,7 +393,7 @@ const TermsCache::Entry& TermsCache::get(std::size_t s,
     std::lock_guard<std::mutex> lock(mutex_);
     chunk = slot.load(std::memory_order_relaxed);
     if (chunk == nullptr) {
-      chunk = static_cast<Entry*>(std::malloc(kChunk * sizeof(Entry)));
+      chunk = static_cast<Entry*>(allocate_pages(kChunk * sizeof(Entry)));
       slot.store(chunk, std::memory_order_release);
     }
   }
@@ -409,7 +410,44 @@ const TermsCache::Entry& TermsCache::get(std::size_t s,
 
 TermsCache::~TermsCache() {
   for (std::size_t c = 0; c < chunk_count_; ++c)
-    if (chunks_ != nullptr) std::free(chunks_[c].load());
+    if (chunks_ != nullptr) free_pages(chunks_[c].load());
+}
+
+bool OrbitList::reset_slots(std::size_t slots) {
+  // Each array on a cache line of its own, the widest types first.
+  constexpr std::size_t kLine = 64;
+  const auto rounded = [](std::size_t bytes) {
+    return (bytes + kLine - 1) / kLine * kLine;
+  };
+  const std::size_t floats = rounded(slots * sizeof(float));
+  const std::size_t sizes[] = {floats,
+                               floats,
+                               floats,
+                               floats,
+                               floats,
+                               rounded(slots * sizeof(Angles)),
+                               rounded(slots * sizeof(std::uint32_t)),
+                               rounded(slots * sizeof(std::int16_t)),
+                               rounded(slots)};
+  std::size_t total = 0;
+  for (const std::size_t size : sizes) total += size;
+  if (!slot_arrays.reset(total)) return false;
+  std::byte* at = slot_arrays.data();
+  const auto next = [&](std::size_t k) {
+    std::byte* array = at;
+    at += sizes[k];
+    return array;
+  };
+  e = reinterpret_cast<float*>(next(0));
+  q = reinterpret_cast<float*>(next(1));
+  x = reinterpret_cast<float*>(next(2));
+  y = reinterpret_cast<float*>(next(3));
+  z = reinterpret_cast<float*>(next(4));
+  angles = reinterpret_cast<Angles*>(next(5));
+  ordinal = reinterpret_cast<std::uint32_t*>(next(6));
+  day = reinterpret_cast<std::int16_t*>(next(7));
+  flags = reinterpret_cast<std::uint8_t*>(next(8));
+  return true;
 }
 
 bool OrbitList::line(std::uint64_t o, LineBuffer* line) const {
@@ -596,11 +634,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
                      ? list->row_offsets[list->sections[k + 1].first_row]
                      : slots;
   }
-  if (!list->e.reset(slots) || !list->q.reset(slots) || !list->x.reset(slots) ||
-      !list->y.reset(slots) || !list->z.reset(slots) ||
-      !list->flags.reset(slots) || !list->day.reset(slots) ||
-      !list->angles.reset(slots) || !list->ordinal.reset(slots) ||
-      !list->terms.reset(slots, mode_s))
+  if (!list->reset_slots(slots) || !list->terms.reset(slots, mode_s))
     return ListLoad::NoMemory;
   // Pass 3, on every thread: each takes the rows of a share of the slots,
   // and fills their screens.

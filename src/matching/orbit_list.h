@@ -157,8 +157,8 @@ class TermsCache {
   void fill(const OrbitElements& elements, const AngleConstants& angles,
             Entry* entry) const;
   bool with_s_ = false;
-  std::unique_ptr<std::atomic<std::uint32_t>[]> index_;  // 0 none, 1 busy,
-                                                         // k + 2: entry k
+  mutable Uninitialized<std::atomic<std::uint32_t>> index_;  // 0 none, 1 busy,
+                                                             // k + 2: entry k
   std::unique_ptr<std::atomic<Entry*>[]> chunks_;
   std::size_t chunk_count_ = 0;
   mutable std::atomic<std::uint32_t> used_{0};
@@ -182,15 +182,19 @@ struct OrbitList {
   bool directive = false;              // the list holds a directive line
   CriterionMode last_mode = CriterionMode::DAndDPrime;  // of the last one
   std::int8_t last_month = kCarriedMonth;  // of its last comparison line
-  // Per slot: e, q and the pole (Screen) as arrays, then the rest.
-  Uninitialized<float> e, q, x, y, z;
-  Uninitialized<std::uint8_t> flags;  // sin_sign + 1 (bits 0-1), usable (2)
-  Uninitialized<std::int16_t> day;    // base day: 0 unless the date reads
+  // Per slot, arrays in one block (whose pages come in few faults): e, q
+  // and the pole (Screen), then the rest.
   struct Angles {
     float arg_peri, node, incl;
   };
-  Uninitialized<Angles> angles;
-  Uninitialized<std::uint32_t> ordinal;
+  Uninitialized<std::byte> slot_arrays;
+  float *e = nullptr, *q = nullptr, *x = nullptr, *y = nullptr, *z = nullptr;
+  Angles* angles = nullptr;
+  std::uint32_t* ordinal = nullptr;
+  std::int16_t* day = nullptr;    // base day: 0 unless the date reads
+  std::uint8_t* flags = nullptr;  // sin_sign + 1 (bits 0-1), usable (2)
+  // Allocates the arrays of `slots` slots.
+  [[nodiscard]] bool reset_slots(std::size_t slots);
   Uninitialized<std::uint32_t> row_offsets;
   TermsCache terms;
 
