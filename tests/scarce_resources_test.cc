@@ -125,7 +125,7 @@ TEST(ScarceResources, ParentFileOfEmptyLinesTakesLittleMemory) {
   EXPECT_TRUE(model.output == read_file(dir.file("KIDO-DCR.out")));
   // The bound: three times the list, twice the parent file, 32 MB.
   const long bound_kib =
-      long((3 * list.size() + 2 * parents.size()) / 1024) + 32 * 1024;
+      long((3 * list.size() + 2 * parents.size()) / 1024) + 32L * 1024;
   std::printf("peak memory %ld KiB, bound %ld KiB\n", run.peak_memory_kib,
               bound_kib);
   EXPECT_LT(run.peak_memory_kib, bound_kib);

@@ -181,9 +181,11 @@ class SectionMatcher {
     return true;
   }
 
-  // Lines read back together: at most kGap bytes apart (a read costs about
-  // as much as copying 4 KiB), kSpan bytes in all.
-  static constexpr std::uint64_t kGap = 32768, kSpan = 256 * 1024;
+  // Lines read back together: at most kGap bytes apart, kSpan bytes in
+  // all: fewer reads, each a call to the system, for some more bytes
+  // copied.
+  static constexpr std::uint64_t kGap = std::uint64_t(32) << 10,
+                                 kSpan = std::uint64_t(256) << 10;
 
   struct Accepted {
     std::uint64_t ordinal;

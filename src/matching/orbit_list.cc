@@ -36,10 +36,15 @@ struct PieceOrbit {
   std::uint64_t place;  // offset from the list's start << 8 | length
   OrbitElements elements;
   std::int16_t day;     // day number; 0 unless month and day both read
-  std::int8_t month;    // its month field, or kCarriedMonth
+  std::uint8_t month;   // its month field, or kCarriedMonth, as a byte
+                        // (month_of)
   std::uint8_t flags;   // kElementsRead, kPlain
 };
 constexpr std::uint8_t kElementsRead = 1, kPlain = 2;
+
+// A month (-9 ... 99, or kCarriedMonth) as a byte, and back.
+std::uint8_t month_byte(int month) { return std::uint8_t(month & 0xff); }
+int month_of(std::uint8_t byte) { return byte >= 128 ? int(byte) - 256 : byte; }
 static_assert(sizeof(PieceOrbit) == 32);
 
 // The orbit lines of a piece, in its share of one array for all: an orbit
@@ -123,8 +128,8 @@ void take_record(const RecordSplitter::Record& record, const char* readable_end,
     orbit.place = offset << 8 | record.length;
     const LineDate date = read_line_date(line);
     orbit.day = std::int16_t(date.read == DateRead::Both ? date.day_number : 0);
-    orbit.month = date.read == DateRead::Neither ? kCarriedMonth
-                                                 : std::int8_t(date.month);
+    orbit.month =
+        month_byte(date.read == DateRead::Neither ? kCarriedMonth : date.month);
     orbit.flags = 0;
     if (read_elements(line, angles.rad, &orbit.elements)) {
       OrbitTerms terms{};
@@ -229,7 +234,7 @@ void read_piece(std::FILE* file, std::uint64_t start, std::uint64_t size,
   piece->others->bytes.shrink_to_fit();
 }
 
-DayClass day_class(std::int8_t month) {
+DayClass day_class(int month) {
   return month == kCarriedMonth ? kCarried
          : month == 1           ? kJanuary
          : month == 12          ? kDecember
@@ -567,7 +572,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
   };
   std::unique_ptr<Range[]> ranges(new (std::nothrow) Range[sections]);
   if (ranges == nullptr) return ListLoad::NoMemory;
-  std::int8_t carried = kCarriedMonth;
+  int carried = kCarriedMonth;
   const auto each_orbit = [&](const auto& body) {
     std::uint64_t o = 0;
     std::size_t section = 0;
@@ -585,16 +590,17 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
   };
   each_orbit([&](std::uint64_t o, const PieceOrbit& orbit, std::size_t section,
                  bool reference) {
-    if (!reference && orbit.month != kCarriedMonth) carried = orbit.month;
+    const int month = month_of(orbit.month);
+    if (!reference && month != kCarriedMonth) carried = month;
     list->location[o] = (orbit.place >> 8) << 16 | (orbit.place & 0xff) << 8 |
-                        std::uint8_t(carried);
+                        month_byte(carried);
     if (reference || o >= indexed_end) return;
     ListSection& s = list->sections[section];
     Range& range = ranges[section];
     range.min_day = std::min<int>(range.min_day, orbit.day);
     range.max_day = std::max<int>(range.max_day, orbit.day);
     ++range.comparisons;
-    if (orbit.month != kCarriedMonth) s.last_month = orbit.month;
+    if (month != kCarriedMonth) s.last_month = month;
     if (carried == kCarriedMonth) s.carried = true;
   });
   list->last_month = carried;
@@ -638,7 +644,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
     return ListLoad::NoMemory;
   // Pass 3, on every thread: each takes the rows of a share of the slots,
   // and fills their screens.
-  const std::size_t shares = std::size_t(team.helpers() + 1);
+  const std::size_t shares = std::size_t(team.helpers()) + 1;
   std::unique_ptr<std::size_t[]> share_row(new (std::nothrow) std::size_t[shares + 1]);
   Uninitialized<std::uint32_t> next;
   if (share_row == nullptr || !next.reset(rows + 1)) return ListLoad::NoMemory;

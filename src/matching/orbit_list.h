@@ -38,7 +38,7 @@
 // The month of an orbit line whose month field and every earlier month field
 // of a comparison line of the list are unreadable: the line takes the month
 // that the state holds when its pass begins.
-inline constexpr std::int8_t kCarriedMonth = INT8_MIN;
+inline constexpr int kCarriedMonth = INT8_MIN;
 
 // The classes of the day index: the year wrap (table/days.h) adds or takes
 // 366 days by the month of the line (1 or 12) and the month of the
@@ -88,7 +88,7 @@ struct ListSection {
   int min_day = 0, days = 1;  // base days min_day ... min_day + days - 1
   bool grouped_days = false;
   int bins = 1;               // of q; a last bin holds the odd orbits
-  std::int8_t last_month = kCarriedMonth;  // of its comparison lines
+  int last_month = kCarriedMonth;  // of its comparison lines
   bool carried = false;  // comparison lines of class kCarried
 };
 
@@ -181,7 +181,7 @@ struct OrbitList {
   GrowingArray<ListSection> sections;  // section 0 first, then by order
   bool directive = false;              // the list holds a directive line
   CriterionMode last_mode = CriterionMode::DAndDPrime;  // of the last one
-  std::int8_t last_month = kCarriedMonth;  // of its last comparison line
+  int last_month = kCarriedMonth;  // of its last comparison line
   // Per slot, arrays in one block (whose pages come in few faults): e, q
   // and the pole (Screen), then the rest.
   struct Angles {
@@ -204,8 +204,9 @@ struct OrbitList {
   std::size_t length_of(std::uint64_t o) const {
     return std::size_t(location[o] >> 8 & 0xff);
   }
-  std::int8_t month_after(std::uint64_t o) const {
-    return std::int8_t(std::uint8_t(location[o]));
+  int month_after(std::uint64_t o) const {
+    const int byte = int(location[o] & 0xff);  // the month as a byte
+    return byte >= 128 ? byte - 256 : byte;
   }
   Screen screen(std::size_t s) const {
     return {e[s], q[s], x[s], y[s], z[s], std::int8_t((flags[s] & 3) - 1),

@@ -151,7 +151,7 @@ void settle(const OrbitList& list, std::size_t k, std::uint64_t o,
   state.child_active = std::int32_t(n);  // the parent, less this line
   // The month the state holds after line o is its own when readable, and
   // else the one it held before: either way month_after(o).
-  const std::int8_t month = list.month_after(o);
+  const int month = list.month_after(o);
   state.current_month = month != kCarriedMonth ? month : pass_month;
   LineBuffer line;
   if (!list.line(o, &line)) {
