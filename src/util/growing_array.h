@@ -18,6 +18,10 @@ class GrowingArray {
                 std::is_trivially_destructible_v<T>);
 
  public:
+  // The bytes of one value (an array of one, so that an array of pointers
+  // reads as what it is).
+  static constexpr std::size_t kValueBytes = sizeof(T[1]);
+
   GrowingArray() = default;
   GrowingArray(const GrowingArray&) = delete;
   GrowingArray& operator=(const GrowingArray&) = delete;
@@ -35,8 +39,8 @@ class GrowingArray {
   //   returns false, the array unchanged, when there is not enough memory
   [[nodiscard]] bool reserve(std::size_t n) {
     if (n <= capacity_) return true;
-    if (n > SIZE_MAX / sizeof(T)) return false;
-    void* grown = std::realloc(data_, n * sizeof(T));
+    if (n > SIZE_MAX / kValueBytes) return false;
+    void* grown = std::realloc(data_, n * kValueBytes);
     if (grown == nullptr) return false;
     data_ = static_cast<T*>(grown);
     capacity_ = n;
@@ -48,7 +52,7 @@ class GrowingArray {
     if (n > capacity_ - size_ &&
         !reserve(size_ + (n > size_ / 2 + 16 ? n : size_ / 2 + 16)))
       return false;
-    if (n > 0) std::memcpy(data_ + size_, values, n * sizeof(T));
+    if (n > 0) std::memcpy(data_ + size_, values, n * kValueBytes);
     size_ += n;
     return true;
   }
@@ -66,7 +70,7 @@ class GrowingArray {
       clear();
       return;
     }
-    if (void* shrunk = std::realloc(data_, size_ * sizeof(T))) {
+    if (void* shrunk = std::realloc(data_, size_ * kValueBytes)) {
       data_ = static_cast<T*>(shrunk);
       capacity_ = size_;
     }
