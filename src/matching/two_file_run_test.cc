@@ -134,6 +134,19 @@ const ShapeCase kShapes[] = {
      // Each section of the list indexed against its own reference.
      kept_state, OutputSink::File, ListSource::File, /*min_fast=*/101,
      SIZE_MAX, 0, /*max_sequential=*/0},
+    // Sections of the list whose reference, or a later line, does not read;
+    // dates that do not read before and after the directives.
+    {"DirectivesAndUnreadableLines", 2500, 2700,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 6);
+       s.list = 5 + int(r % 40);
+       s.directive = 0.1;
+       s.bad_element = r % 3 == 0 ? 0.03 : 0;
+       s.bad_date = 0.3;
+       s.unreadable_month = r % 2 ? 0.3 : 0;
+     },
+     kept_state, OutputSink::File, ListSource::File, /*min_fast=*/101,
+     SIZE_MAX, 0, /*max_sequential=*/0, 0, /*min_failures=*/11},
     {"UnreadableElements", 2000, 2200,
      [](std::uint64_t r, TwoFileGenerator::Shape& s) {
        s.parents = 1 + int(r % 7);
