@@ -71,9 +71,15 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
     }
     close(console[0]);
     close(console[1]);
-    if (limits.file_size > 0) {
-      const rlimit size = {rlim_t(limits.file_size), rlim_t(limits.file_size)};
-      if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
+    const struct {
+      int resource;
+      long long value;
+    } rlimits[] = {{RLIMIT_FSIZE, limits.file_size},
+                   {RLIMIT_AS, limits.address_space},
+                   {RLIMIT_NPROC, limits.processes}};
+    for (const auto& r : rlimits) {
+      const rlimit value = {rlim_t(r.value), rlim_t(r.value)};
+      if (r.value > 0 && setrlimit(r.resource, &value) != 0) _exit(127);
     }
     execl(DCR_RUN_MEASURED_PATH, "run_measured", report_path.c_str(),
           "/bin/sh", "-c", command.c_str(), static_cast<char*>(nullptr));

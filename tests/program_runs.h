@@ -26,6 +26,12 @@ struct ProgramLimits {
   // after writing what fits. SIGXFSZ keeps its default action, which ends
   // a program that does not ignore it. 0: no limit.
   long long file_size = 0;
+  // RLIMIT_AS in bytes: the address space, where an allocation or a
+  // thread's stack beyond it fails. 0: no limit.
+  long long address_space = 0;
+  // RLIMIT_NPROC: the processes and threads of the user (root is not held
+  // to it). 0: no limit.
+  long long processes = 0;
 };
 
 // Runs the program in `dir` with `console_input` as its standard input.

@@ -52,6 +52,11 @@ bool output_replaceable(const char* name);
 //   temporary file is removed and the old output stays as it was
 [[nodiscard]] bool commit_output(StagedOutput& output);
 
+// Removes the closed temporary file without putting it in place: the old
+// output stays as it was (a run that ends before it wrote anything worth
+// keeping).
+void abandon_output(StagedOutput& output);
+
 // True when both names lead to one file on disk: a hard link, or another
 // spelling on a file system that ignores case. False when either is missing.
 bool same_file(const char* a, const char* b);

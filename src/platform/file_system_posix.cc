@@ -63,6 +63,10 @@ bool commit_output(StagedOutput& output) {
   return false;
 }
 
+void abandon_output(StagedOutput& output) {
+  unlink(output.temporary_name.c_str());
+}
+
 bool same_file(const char* a, const char* b) {
   struct stat info_a, info_b;
   return stat(a, &info_a) == 0 && stat(b, &info_b) == 0 &&

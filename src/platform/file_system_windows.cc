@@ -82,6 +82,10 @@ bool commit_output(StagedOutput& output) {
   return false;
 }
 
+void abandon_output(StagedOutput& output) {
+  DeleteFileA(output.temporary_name.c_str());
+}
+
 bool same_file(const char* a, const char* b) {
   // Volume serial number and file index identify a file on Windows; no
   // access right is needed to read them.

@@ -51,7 +51,11 @@ bool finish_output(RecordWriter& writer, StagedOutput& output, bool ran,
   // is being closed.
   hold_interruption();
   const bool closed = close_output(output);
-  const bool committed = commit_output(output);
+  // A run without the memory it needs ends before it writes: the old output
+  // stays, rather than an empty one in its place.
+  const bool abandoned = !ran && failure->kind == FailureKind::NoMemory;
+  if (abandoned) abandon_output(output);
+  const bool committed = !abandoned && commit_output(output);
   release_interruption();
   if (!ran) return false;
   if (!flushed || !closed) {
@@ -112,7 +116,11 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
   RecordReader reader(input);
   RecordWriter writer(output.file);
   const RunContext context{angles, writer, console.stream};
-  const bool ran = run_single_file(reader, state, context, failure, options);
+  bool ran = false;
+  if (!reader.ready() || !writer.ready())
+    *failure = {FailureKind::NoMemory, FailureWhere::SingleFileRun};
+  else
+    ran = run_single_file(reader, state, context, failure, options);
   std::fclose(input);
   return finish_output(writer, output, ran, FailureWhere::SingleFileClose,
                        failure);
@@ -154,8 +162,11 @@ bool match_files(std::string_view parents_name,
   }
   RecordWriter writer(output.file);
   const RunContext context{angles, writer, console.stream};
-  const bool ran =
-      run_two_file(parents, orbits, state, context, failure, options);
+  bool ran = false;
+  if (!writer.ready())
+    *failure = {FailureKind::NoMemory, FailureWhere::TwoFileRun};
+  else
+    ran = run_two_file(parents, orbits, state, context, failure, options);
   std::fclose(parents);
   std::fclose(orbits);
   return finish_output(writer, output, ran, FailureWhere::TwoFileClose,

@@ -5,8 +5,9 @@
 // Each call opens the inputs, checks the names, writes the output under a
 // temporary name beside it (platform/file_system.h), runs, and renames the
 // result into place: at the normal end, and after a reported failure too,
-// which keeps the output written so far. An old output stays untouched until
-// then, and stays for good when the run is interrupted (platform/signals.h)
+// which keeps the output written so far; but not after a run that had not
+// the memory to begin (FailureKind::NoMemory), which removes it. An old
+// output stays untouched until then, and stays for good when the run is interrupted (platform/signals.h)
 // or the rename fails.
 #ifndef DCR_RUNS_RUN_FILES_H_
 #define DCR_RUNS_RUN_FILES_H_
@@ -55,7 +56,9 @@ std::string single_file_output_name(std::string_view name);
 //     SingleFileDeleteOutput  OutputDelete: an old output that a rename
 //                             cannot replace (a directory)
 //     SingleFileCreateOutput  OutputCreate: the temporary file
-//     SingleFileRun           ElementUnreadable, OutputWrite
+//     SingleFileRun           ElementUnreadable, OutputWrite; NoMemory (the
+//                             buffers of the run), which leaves the old
+//                             output as it was
 //     SingleFileClose         OutputWrite: the last buffered write;
 //                             OutputDelete: the rename into place failed
 //   Nothing is written before the run step; from there on the output name
@@ -75,7 +78,9 @@ std::string single_file_output_name(std::string_view name);
 //                           OutputDelete: an old output that a rename
 //                           cannot replace
 //     TwoFileCreateOutput   OutputCreate
-//     TwoFileRun            ElementUnreadable, OutputWrite
+//     TwoFileRun            ElementUnreadable, OutputWrite; NoMemory, which
+//                           leaves the old output as it was (nothing is put
+//                           in its place)
 //     TwoFileClose          OutputWrite, OutputDelete as above
 [[nodiscard]] bool match_files(std::string_view parents,
                                std::string_view orbit_list,

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "processor_state.h"
@@ -60,6 +61,26 @@ std::string state_difference(const ProcessorState& a, const ProcessorState& b);
 // thread, whose stack does not fit. For the child process of a death test
 // (EXPECT_EXIT) only, where threads_can_be_refused().
 void refuse_new_threads();
+// The same with `extra_bytes` more than the process holds; and the limit
+// lifted again, up to the hard limit.
+void limit_address_space(std::size_t extra_bytes);
+void lift_address_space_limit();
+
+// While it lives, the address space limited to what the process holds and
+// its heap filled but for about `room` bytes (in pieces of 4 KiB, freed
+// last first, so that most of them lie together); at its end everything
+// given back and the limit lifted. For the child process of a death test
+// only, where threads_can_be_refused().
+class ScarceMemory {
+ public:
+  explicit ScarceMemory(std::size_t room);
+  ~ScarceMemory();
+  ScarceMemory(const ScarceMemory&) = delete;
+  ScarceMemory& operator=(const ScarceMemory&) = delete;
+
+ private:
+  std::vector<void*> blocks_;
+};
 // False under a sanitizer, which needs address space of its own, and
 // without /proc.
 bool threads_can_be_refused();
@@ -137,6 +158,7 @@ extern const std::string kAtTwoFileDeleteOutput;
 extern const std::string kAtTwoFileRun;
 extern const std::string kAtTwoFileClose;
 extern const std::string kInterrupted;
+extern const std::string kNoMemory;
 // What the second line adds for an unreadable element field in line `line`
 // of the table, the parent file or the orbit list: " 軌道表 15001行目".
 std::string in_table(unsigned long line);
