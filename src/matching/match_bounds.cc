@@ -149,6 +149,14 @@ PlainScreen plain_screen_for(CriterionMode mode, const Limits& limits,
   return p;
 }
 
+// Where the loader picks a function's variant for the processor (ELF
+// ifuncs on x86-64), the screen is built for AVX2 as well: the same IEEE
+// operations, on eight floats at once instead of two halves of four, so the
+// same decisions, in about two thirds of the time of a pass where every
+// orbit lies in the window.
+#if defined(__x86_64__) && defined(__ELF__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 unsigned screen_eight(const PlainScreen& p, const float* e, const float* q,
                       const float* x, const float* y, const float* z) {
   using Floats = float __attribute__((vector_size(32)));
