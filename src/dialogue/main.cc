@@ -1,6 +1,7 @@
 // dcr: similarity of meteor orbits (D, D' and S criteria) in orbit tables.
 // Without arguments, the dialogue; "dcr import ..." and "dcr export ..." read
-// other formats in and write the results out.
+// other formats in and write the results out; "dcr chance ..." estimates the
+// matches of a two-file run that chance would give.
 #include <cstdio>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "catalogue/export_command.h"
 #include "catalogue/import_command.h"
 #include "catalogue/messages.h"
+#include "chance/chance_command.h"
 #include "dialogue/dialogue.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
@@ -28,6 +30,9 @@ int main(int argc, char** argv) {
       status = import_command(argc - 1, argv + 1, stdout, console.err);
     } else if (command == "export") {
       status = export_command(argc - 1, argv + 1, stdout, console.err);
+    } else if (command == "chance") {
+      // The report names the parents in code page 932: through the console.
+      status = chance_command(argc - 1, argv + 1, console.out, console.err);
     } else {
       write_message(console.err, message::unknown_command(command));
       write_message(console.err, message::commands());

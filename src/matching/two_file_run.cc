@@ -16,11 +16,6 @@
 #include "util/ordered_pipeline.h"
 #include "util/worker_team.h"
 
-namespace {
-
-// The jobs of every parent orbit line up to the first whose elements do not
-// read (the run ends there): the parent lines through the line rules, on a
-// copy of the state as the reset left it, with the parent's kept fields.
 std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
                                     const ProcessorState& state,
                                     const AngleConstants& angles) {
@@ -49,6 +44,8 @@ std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
   }
   return jobs;
 }
+
+namespace {
 
 // The same elements to the last bit (-0 is not 0).
 bool same_bits(const OrbitElements& a, const OrbitElements& b) {

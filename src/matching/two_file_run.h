@@ -23,8 +23,10 @@
 #define DCR_MATCHING_TWO_FILE_RUN_H_
 
 #include <cstdio>
+#include <vector>
 
 #include "failure.h"
+#include "matching/matcher.h"
 #include "orbit_types.h"
 #include "processor_state.h"
 #include "runs/line_rules.h"
@@ -69,5 +71,13 @@ struct TwoFileOptions {
                                 ProcessorState& state,
                                 const RunContext& context, Failure* failure,
                                 const TwoFileOptions& options = {});
+
+// The jobs of every parent orbit line up to the first whose elements do not
+// read (the run ends there): the parent lines through the line rules, on a
+// copy of the state as the reset left it, with the parent's kept fields.
+// carried_month is left 0; the run sets it once the list is read.
+std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
+                                    const ProcessorState& state,
+                                    const AngleConstants& angles);
 
 #endif  // DCR_MATCHING_TWO_FILE_RUN_H_

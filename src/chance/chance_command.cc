@@ -1,0 +1,215 @@
+#include "chance/chance_command.h"
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/command_arguments.h"
+#include "catalogue/messages.h"
+#include "catalogue/output_file.h"
+#include "chance/chance_messages.h"
+#include "chance/chance_report.h"
+#include "chance/chance_run.h"
+#include "platform/file_system.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr std::string_view kCommand = "chance";
+constexpr std::uint64_t kMinRealisations = 2, kMaxRealisations = 999999;
+
+const char kHelp[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
+                  [--threads N] PARENTS LIST
+
+How many of the orbits that a two-file run keeps for each parent would lie
+that close by chance. PARENTS and LIST are a parent file and an orbit list
+as the two-file run reads them (KIDO-OYA.out and KIDO-ALL.out); an orbit is
+kept exactly as that run keeps it (within 5 days and D <= 0.2 or D' <= 0.1;
+8 days, 0.3 and 0.15 under a parent whose ID has QZN in columns 4-6).
+
+The background is made of the list itself, R times over: each realisation
+gives every orbit's e, q, omega and i the date of another orbit, drawn at
+random (a permutation), and turns its node with the Sun by the days between
+the two dates. Then, for every parent:
+  kept      k, the orbits of LIST kept
+  window    f, the share of LIST whose date lies in the parent's window
+  expected  the orbits expected to be kept by chance: the mean over the
+            realisations of the synthetic orbits kept, leaving out the
+            shapes of the parent's own k (and of parents at the floor more
+            than 10 days away), divided by 1 - f
+  spread    their standard deviation, divided by 1 - f
+  p         (1 + the realisations keeping k or more) / (R + 1)
+  flags     floor: p is 1 / (R + 1), the smallest R allows; short: f > 0.2,
+            the list is too short in time to tell a shower from the
+            background
+A parent without a date of LIST in its window has k, expected and spread 0
+and p = 1. The heading names R, the seed, the list's size and the false
+alarms expected: the parents with f > 0, times 0.05.
+
+Options
+  -o REPORT.csv     write the report as CSV too (UTF-8, RFC 4180, CR LF):
+                    parent,kept,window_share,expected,spread,p,flags; it
+                    appears when complete
+  --realisations R  the number of realisations, 2 to 999999 (default 199)
+  --seed S          the seed, 0 to 18446744073709551615 (default 1); the
+                    same seed gives the same report on any machine, with
+                    any number of threads
+  --threads N       the threads to use (default: the CPUs the process may
+                    use, or DCR_THREADS)
+  --help            this text
+
+A LIST with a ZEMLO line is refused: in a two-file run it starts a section
+with a parent of its own.
+
+Exit status: 0 when the report was written, 1 when a file does not open, an
+orbital element is not a number, LIST has a ZEMLO line, memory runs out,
+REPORT.csv is an input, or an output cannot be written (nothing is left at
+REPORT.csv then), 2 for a wrong command line.
+)";
+
+// An unsigned decimal number, digits only, within [low, high].
+bool parse_number(std::string_view text, std::uint64_t low, std::uint64_t high,
+                  std::uint64_t* value) {
+  std::uint64_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  if (text.empty() || error != std::errc() || stop != end || v < low ||
+      v > high)
+    return false;
+  *value = v;
+  return true;
+}
+
+// The message of a run that did not end with a report.
+std::string failure_message(const ChanceResult& result,
+                            const std::string& parents,
+                            const std::string& list) {
+  switch (result.status) {
+    case ChanceStatus::UnreadableParent:
+      return chance_message::unreadable_element(parents, result.line);
+    case ChanceStatus::UnreadableOrbit:
+      return chance_message::unreadable_element(list, result.line);
+    case ChanceStatus::Directive:
+      return chance_message::directive_in_list(list);
+    case ChanceStatus::TooLarge:
+      return chance_message::list_too_large(list);
+    case ChanceStatus::NoMemory:
+    case ChanceStatus::Done:
+      break;
+  }
+  return chance_message::no_memory();
+}
+
+bool write_all(std::FILE* file, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+         std::fflush(file) == 0;
+}
+
+}  // namespace
+
+int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::optional<std::string> output;
+  ChanceOptions options;
+  std::uint64_t threads = 0;  // 0: thread_count's own choice
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view argument = walk.option();
+    std::string_view value;
+    if (argument == "--help") {
+      std::fputs(kHelp, out);
+      return 0;
+    }
+    struct NumberOption {
+      std::string_view name;
+      std::uint64_t low, high;
+      std::uint64_t* value;
+    };
+    const NumberOption numbers[] = {
+        {"--realisations", kMinRealisations, kMaxRealisations,
+         &options.realisations},
+        {"--seed", 0, UINT64_MAX, &options.seed},
+        {"--threads", 1, kMaxThreads, &threads},
+    };
+    bool taken = false;
+    for (const NumberOption& n : numbers) {
+      const OptionValue o = walk.value_of(n.name, &value);
+      if (o == OptionValue::NotThisOption) continue;
+      if (o == OptionValue::Missing)
+        return command_line_error(err, message::no_value(argument), kCommand);
+      if (!parse_number(value, n.low, n.high, n.value))
+        return command_line_error(err, message::bad_value(argument), kCommand);
+      taken = true;
+      break;
+    }
+    if (taken) continue;
+    if (const OptionValue o = walk.value_of("-o", &value);
+        o != OptionValue::NotThisOption) {
+      if (o == OptionValue::Missing)
+        return command_line_error(err, message::no_value(argument), kCommand);
+      output = std::string(value);
+    } else {
+      return command_line_error(err, message::unknown_option(argument),
+                                kCommand);
+    }
+  }
+  const std::vector<std::string_view>& operands = walk.operands();
+  if (operands.size() != 2)
+    return command_line_error(err, chance_message::two_files(), kCommand);
+
+  const std::string parents_name(operands[0]), list_name(operands[1]);
+  for (const std::string& input : {parents_name, list_name}) {
+    if (output && same_file(output->c_str(), input.c_str())) {
+      write_message(err, message::output_is_input(input));
+      return 1;
+    }
+  }
+  std::FILE* parents = open_for_reading(parents_name.c_str());
+  if (parents == nullptr) {
+    write_message(err, message::cannot_open(parents_name));
+    return 1;
+  }
+  std::FILE* list = open_for_reading(list_name.c_str());
+  if (list == nullptr) {
+    std::fclose(parents);
+    write_message(err, message::cannot_open(list_name));
+    return 1;
+  }
+  OutputFile csv_file;
+  if (output && !csv_file.open(*output)) {
+    std::fclose(parents);
+    std::fclose(list);
+    write_message(err, message::cannot_write(*output));
+    return 1;
+  }
+
+  ChanceResult result;
+  run_chance(parents, list, options, thread_count(int(threads)), &result);
+  std::fclose(parents);
+  std::fclose(list);
+  if (result.status != ChanceStatus::Done) {
+    write_message(err, failure_message(result, parents_name, list_name));
+    return 1;
+  }
+  // The CSV first: when it cannot be written, nothing is reported.
+  if (output && (!write_all(csv_file.file(),
+                            report_csv(result.heading, result.jobs,
+                                       result.estimates)) ||
+                 !csv_file.commit())) {
+    write_message(err, message::cannot_write(*output));
+    return 1;
+  }
+  if (!write_all(out,
+                 report_table(result.heading, result.jobs, result.estimates))) {
+    write_message(err, message::cannot_write(message::standard_output()));
+    return 1;
+  }
+  write_message(err,
+                chance_message::summary(
+                    result.heading.parents, result.heading.orbits,
+                    result.heading.realisations, result.heading.active,
+                    significant_parents(result.heading, result.estimates),
+                    false_alarms(result.heading)));
+  return 0;
+}
