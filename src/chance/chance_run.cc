@@ -27,49 +27,39 @@ std::size_t first_unreadable(std::size_t lines, const LineOf& line_of,
 
 }  // namespace
 
-void run_chance(std::FILE* parent_file, std::FILE* list_file,
-                const ChanceOptions& options, int threads,
-                ChanceResult* result) {
-  *result = ChanceResult();
-  const AngleConstants angles = make_angle_constants();
+ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
+                                const AngleConstants& angles, WorkerTeam& team,
+                                ChanceInputs* inputs, std::size_t* line) {
   std::vector<LineBuffer> parents;
   RecordReader reader(parent_file);
-  for (LineBuffer line; reader.read(line);) parents.push_back(line);
-  result->line = first_unreadable(
+  for (LineBuffer record; reader.read(record);) parents.push_back(record);
+  *line = first_unreadable(
       parents.size(), [&](std::size_t k) { return parents[k]; }, angles.rad);
-  if (result->line != 0) {
-    result->status = ChanceStatus::UnreadableParent;
-    return;
-  }
+  if (*line != 0) return ChanceStatus::UnreadableParent;
 
   ProcessorState state;
   reset_for_run(state, true);
-  std::vector<ParentJob>& jobs = result->jobs;
+  std::vector<ParentJob>& jobs = inputs->jobs;
   jobs = foresee_jobs(parents, state, angles);
-  WorkerTeam team(threads - 1);
   TermsNeeded needed;
   for (const ParentJob& job : jobs)
     if (job.mode == CriterionMode::DAndS) needed.s = true;
-  OrbitList list;
+  OrbitList& list = inputs->list;
   switch (load_orbit_list(list_file, angles, team, needed, ListReading(),
                           &list)) {
     case ListLoad::Indexed:
       break;
     case ListLoad::Directive:
-      result->status = ChanceStatus::Directive;
-      return;
+      return ChanceStatus::Directive;
     case ListLoad::Unreadable:
-      result->status = ChanceStatus::UnreadableOrbit;
-      result->line = first_unreadable(
+      *line = first_unreadable(
           list.record_count(), [&](std::size_t k) { return list.line(k); },
           angles.rad);
-      return;
+      return ChanceStatus::UnreadableOrbit;
     case ListLoad::TooLarge:
-      result->status = ChanceStatus::TooLarge;
-      return;
+      return ChanceStatus::TooLarge;
     case ListLoad::NoMemory:
-      result->status = ChanceStatus::NoMemory;
-      return;
+      return ChanceStatus::NoMemory;
   }
   // The month each pass begins with: kept from before the run for the
   // first, the last readable month of the list after it.
@@ -77,16 +67,29 @@ void run_chance(std::FILE* parent_file, std::FILE* list_file,
     jobs[k].carried_month = k == 0 || list.last_month == kCarriedMonth
                                 ? state.current_month
                                 : list.last_month;
+  return ChanceStatus::Done;
+}
 
+void run_chance(std::FILE* parent_file, std::FILE* list_file,
+                const ChanceOptions& options, int threads,
+                ChanceResult* result) {
+  *result = ChanceResult();
+  const AngleConstants angles = make_angle_constants();
+  WorkerTeam team(threads - 1);
+  ChanceInputs inputs;
+  result->status = read_chance_inputs(parent_file, list_file, angles, team,
+                                      &inputs, &result->line);
+  if (result->status != ChanceStatus::Done) return;
   RealisationPass pass;
-  if (!pass.prepare(list, jobs, angles, team) ||
+  if (!pass.prepare(inputs.list, inputs.jobs, angles, team) ||
       !estimate_chance(pass, options, team, &result->estimates)) {
     result->status = ChanceStatus::NoMemory;
     return;
   }
+  result->jobs = inputs.jobs;
   result->heading.realisations = options.realisations;
   result->heading.seed = options.seed;
-  result->heading.orbits = list.orbit_count();
-  result->heading.parents = jobs.size();
+  result->heading.orbits = inputs.list.orbit_count();
+  result->heading.parents = inputs.jobs.size();
   result->heading.active = pass.active().size();
 }

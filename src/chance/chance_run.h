@@ -12,6 +12,8 @@
 #include "chance/chance_estimate.h"
 #include "chance/chance_report.h"
 #include "matching/matcher.h"
+#include "matching/orbit_list.h"
+#include "util/worker_team.h"
 
 // How the run ended.
 enum class ChanceStatus {
@@ -30,6 +32,18 @@ struct ChanceResult {
   std::vector<ParentJob> jobs;  // one per parent orbit line
   std::vector<ParentEstimate> estimates;  // by job
 };
+
+// The parent file and the orbit list of a run, read.
+struct ChanceInputs {
+  std::vector<ParentJob> jobs;  // with the month each pass begins with
+  OrbitList list;               // indexed, with the terms the modes need
+};
+
+// Reads both files (below), up to the estimate.
+//   returns Done, or why not; *line is set for an unreadable element
+ChanceStatus read_chance_inputs(std::FILE* parents, std::FILE* list,
+                                const AngleConstants& angles, WorkerTeam& team,
+                                ChanceInputs* inputs, std::size_t* line);
 
 // Estimates every parent orbit line of the parent file against the orbit
 // list, both open in binary mode at their first byte (a read error counts

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <utility>
 
 #include "chance/sun_longitude.h"
@@ -127,9 +128,11 @@ bool RealisationPass::prepare(const OrbitList& list,
   groups_ = group_kept_sets(truth_, orbits);
 
   // The shapes, as the lines read.
-  if (!shapes_.reset(orbits) || !terms_.reset(orbits) ||
-      !screens_.reset(orbits))
+  if (!shapes_.reset(orbits) || !screens_.reset(orbits) ||
+      !terms_.reset(orbits))
     return false;
+  filled_.reset(new (std::nothrow) std::atomic<std::uint8_t>[orbits]);
+  if (orbits > 0 && filled_ == nullptr) return false;
   const std::size_t tasks = (orbits + kSlotsPerTask - 1) / kSlotsPerTask;
   team.run(tasks, [&](std::size_t task) {
     const std::size_t to = std::min(orbits, (task + 1) * kSlotsPerTask);
@@ -140,6 +143,7 @@ bool RealisationPass::prepare(const OrbitList& list,
       (void)read_elements(line, angles.rad, &shape.elements);
       (void)read_real_field(columns(line, kNodeColumn, kElementWidth),
                             &shape.node_degrees);
+      shape.day = list.base_day[ordinal];
       OrbitTerms plane{};
       plane.elements = shape.elements;
       fill_plane_terms(plane);
@@ -161,18 +165,45 @@ void RealisationPass::place_shape(std::size_t slot,
   terms.elements = shape.elements;
   // The node turns with the Sun from the shape's date to the position's,
   // unless either date is no day of the year (an unreadable date: 0).
-  const int from = list.base_day[shape_ordinal];
+  const int from = shape.day;
   const int to = list.base_day[position];
-  if (is_day_of_year(from) && is_day_of_year(to)) {
-    const float node = turned_node(shape.node_degrees, from, to);
-    terms.elements.node = float(double(node) * double(angles_.rad));
-  }
+  if (is_day_of_year(from) && is_day_of_year(to))
+    terms.elements.node = float(
+        double(turned_node(shape.node_degrees, from, to)) * double(angles_.rad));
   terms.sin_incl = shape.sin_incl;
   terms.cos_incl = shape.cos_incl;
-  fill_perihelion_terms(terms, angles_);
-  if (s_terms_) fill_s_terms(terms, angles_);
   terms_[slot] = terms;
-  screens_[slot] = screen_of(terms);
+  screens_[slot] = screen_of(terms);  // the elements and plane terms alone
+  filled_[slot].store(0, std::memory_order_relaxed);
+}
+
+const OrbitTerms& RealisationPass::complete_terms(std::size_t slot,
+                                                  OrbitTerms* scratch) const {
+  std::atomic<std::uint8_t>& state = filled_[slot];
+  std::uint8_t seen = state.load(std::memory_order_acquire);
+  if (seen == 2) return terms_[slot];
+  // Only the fields filled here are written; the elements and the plane
+  // terms, which other threads read meanwhile, are not.
+  const bool mine =
+      seen == 0 && state.compare_exchange_strong(seen, 1,
+                                                 std::memory_order_acq_rel);
+  OrbitTerms filled{};
+  filled.elements = terms_[slot].elements;
+  filled.sin_incl = terms_[slot].sin_incl;
+  filled.cos_incl = terms_[slot].cos_incl;
+  fill_perihelion_terms(filled, angles_);
+  if (s_terms_) fill_s_terms(filled, angles_);
+  if (!mine) {
+    *scratch = filled;
+    return *scratch;
+  }
+  OrbitTerms& terms = terms_[slot];
+  terms.sin_beta = filled.sin_beta;
+  terms.cos_beta = filled.cos_beta;
+  terms.lambda = filled.lambda;
+  terms.peri_longitude = filled.peri_longitude;
+  state.store(2, std::memory_order_release);
+  return terms;
 }
 
 void RealisationPass::place_shapes(const std::uint32_t* shape_at,
@@ -189,6 +220,7 @@ void RealisationPass::count_job(std::size_t job, const std::uint32_t* shape_at,
   const ParentJob& parent = (*jobs_)[job];
   const ParentWindow& window = windows_[job];
   const Bounds& bounds = bounds_[job];
+  OrbitTerms scratch{};
   KeptFields kept;  // the fields accept_child reads
   kept.reference_day = parent.reference_day;
   kept.reference_id = parent.reference_id;
@@ -202,8 +234,8 @@ void RealisationPass::count_job(std::size_t job, const std::uint32_t* shape_at,
     for (std::size_t s = range.begin; s < range.end; ++s) {
       if (surely_rejected(bounds, parent.screen, screens_[s])) continue;
       float d = 0, dp = 0;
-      compute_values(parent.mode, parent.reference, terms_[s], angles_, &d,
-                     &dp);
+      compute_values(parent.mode, parent.reference,
+                     complete_terms(s, &scratch), angles_, &d, &dp);
       const std::uint32_t position = list.slot_ordinal[s];
       kept.line_day = list.base_day[position] + range.shift;
       kept.d = d;

@@ -19,8 +19,10 @@
 #ifndef DCR_CHANCE_REALISATION_PASS_H_
 #define DCR_CHANCE_REALISATION_PASS_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -122,15 +124,23 @@ class RealisationPass {
 
  private:
   // The elements of an orbit line as it reads, and what its shape gives
-  // every synthetic orbit: the node in degrees as the field reads, and the
-  // plane terms, which the node does not change.
+  // every synthetic orbit: the node in degrees as the field reads, the day
+  // number it turns from (its base day), and the plane terms, which the
+  // node does not change. One record, read at random once per slot.
   struct Shape {
     OrbitElements elements;
     float node_degrees;
+    std::int32_t day;
     double sin_incl, cos_incl;
   };
 
   void place_shape(std::size_t slot, const std::uint32_t* shape_at);
+  // The terms of the synthetic orbit of the slot with every term filled:
+  // by this call, or by an earlier one on any thread in this realisation.
+  // While another thread fills them, they are computed into *scratch, the
+  // same values.
+  const OrbitTerms& complete_terms(std::size_t slot,
+                                   OrbitTerms* scratch) const;
 
   const OrbitList* list_ = nullptr;
   const std::vector<ParentJob>* jobs_ = nullptr;
@@ -145,9 +155,13 @@ class RealisationPass {
   // The slots inside any window, as pieces [first, second) of the index.
   std::vector<std::pair<std::size_t, std::size_t>> pieces_;
   // The synthetic orbit of each slot inside a window, for the realisation
-  // in hand.
-  Uninitialized<OrbitTerms> terms_;
+  // in hand: its screen, and its terms: the elements and the plane terms
+  // placed with the shapes, the others filled on first use (the screens
+  // spare most).
   Uninitialized<Screen> screens_;
+  mutable Uninitialized<OrbitTerms> terms_;
+  // Per slot: 0 not filled, 1 being filled, 2 filled.
+  mutable std::unique_ptr<std::atomic<std::uint8_t>[]> filled_;
 };
 
 #endif  // DCR_CHANCE_REALISATION_PASS_H_
