@@ -224,6 +224,23 @@ ProgramRun run_linux_program(const std::string& dir,
   return run_command(DCR_PROGRAM_PATH, dir, console_input, {});
 }
 
+CommandOutcome run_command_line(const std::string& dir,
+                                const std::string& arguments,
+                                bool linux_program) {
+  TempDir io;
+  const std::string out = io.file("out"), err = io.file("err");
+  const std::string program =
+      linux_program ? std::string(DCR_PROGRAM_PATH) : program_under_test();
+  const ProgramRun run = run_command(
+      program + " " + arguments + " >'" + out + "' 2>'" + err + "'", dir, "",
+      {});
+  CommandOutcome outcome;
+  outcome.out = read_file(out);
+  outcome.err = read_file(err);
+  outcome.exit_status = run.exit_status;
+  return outcome;
+}
+
 bool program_is_windows() {
   const char* program = std::getenv("DCR_PROGRAM");
   return program != nullptr && std::string_view(program).ends_with(".exe");
