@@ -1,6 +1,7 @@
 #include "chance/chance_command.h"
 
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,46 +114,52 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::optional<std::string> output;
   ChanceOptions options;
   std::uint64_t threads = 0;  // 0: thread_count's own choice
+  // The options that take a value, and what each makes of it (false: not
+  // a value it takes).
+  struct ValueOption {
+    std::string_view name;
+    std::function<bool(std::string_view)> take;
+  };
+  const ValueOption value_options[] = {
+      {"-o",
+       [&](std::string_view v) {
+         output = std::string(v);
+         return true;
+       }},
+      {"--realisations",
+       [&](std::string_view v) {
+         return parse_number(v, kMinRealisations, kMaxRealisations,
+                             &options.realisations);
+       }},
+      {"--seed",
+       [&](std::string_view v) {
+         return parse_number(v, 0, UINT64_MAX, &options.seed);
+       }},
+      {"--threads",
+       [&](std::string_view v) {
+         return parse_number(v, 1, kMaxThreads, &threads);
+       }},
+  };
   ArgumentWalk walk(argc, argv);
   while (walk.next_option()) {
     const std::string_view argument = walk.option();
-    std::string_view value;
     if (argument == "--help") {
       std::fputs(kHelp, out);
       return 0;
     }
-    struct NumberOption {
-      std::string_view name;
-      std::uint64_t low, high;
-      std::uint64_t* value;
-    };
-    const NumberOption numbers[] = {
-        {"--realisations", kMinRealisations, kMaxRealisations,
-         &options.realisations},
-        {"--seed", 0, UINT64_MAX, &options.seed},
-        {"--threads", 1, kMaxThreads, &threads},
-    };
-    bool taken = false;
-    for (const NumberOption& n : numbers) {
-      const OptionValue o = walk.value_of(n.name, &value);
-      if (o == OptionValue::NotThisOption) continue;
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      if (!parse_number(value, n.low, n.high, n.value))
+    OptionValue given = OptionValue::NotThisOption;
+    for (const ValueOption& option : value_options) {
+      std::string_view value;
+      given = walk.value_of(option.name, &value);
+      if (given == OptionValue::Given && !option.take(value))
         return command_line_error(err, message::bad_value(argument), kCommand);
-      taken = true;
-      break;
+      if (given != OptionValue::NotThisOption) break;
     }
-    if (taken) continue;
-    if (const OptionValue o = walk.value_of("-o", &value);
-        o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      output = std::string(value);
-    } else {
+    if (given == OptionValue::NotThisOption)
       return command_line_error(err, message::unknown_option(argument),
                                 kCommand);
-    }
+    if (given == OptionValue::Missing)
+      return command_line_error(err, message::no_value(argument), kCommand);
   }
   const std::vector<std::string_view>& operands = walk.operands();
   if (operands.size() != 2)

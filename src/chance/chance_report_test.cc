@@ -28,29 +28,27 @@ Rows four_parents() {
   rows.jobs = {job_named("004GEM"), job_named("529EHY"), job_named("001CAP"),
                // ｶ (half-width katakana B6) and a comma: quoted in the CSV
                job_named("1\xb6,\"Z ")};
-  ParentEstimate gem;
-  gem.kept = 195;
-  gem.window_share = 289.0 / 1034;
   // Decimal halves as doubles: 3.4245 is stored above the half, 1.6735 and
   // 2.0925 below it; the exact rounding goes by what is stored.
-  gem.expected = 3.4245;
-  gem.spread = 1.6735;
-  gem.p = 1.0 / 200;
-  gem.floor = gem.short_list = true;
-  ParentEstimate ehy;
-  ehy.kept = 1;
-  ehy.window_share = 262.0 / 1034;
-  ehy.expected = 2.0925;
-  ehy.spread = 1.428;
-  ehy.p = 177.0 / 200;
-  ehy.short_list = true;
-  ParentEstimate cap;  // k = expected = spread = 0, p = 1
-  ParentEstimate all;
-  all.kept = 12345;
-  all.window_share = 1;
-  all.defined = false;
-  all.p = 0.5;
-  all.short_list = true;
+  const ParentEstimate gem{.kept = 195,
+                           .window_share = 289.0 / 1034,
+                           .expected = 3.4245,
+                           .spread = 1.6735,
+                           .p = 1.0 / 200,
+                           .floor = true,
+                           .short_list = true};
+  const ParentEstimate ehy{.kept = 1,
+                           .window_share = 262.0 / 1034,
+                           .expected = 2.0925,
+                           .spread = 1.428,
+                           .p = 177.0 / 200,
+                           .short_list = true};
+  const ParentEstimate cap;  // k = expected = spread = 0, p = 1
+  const ParentEstimate all{.kept = 12345,
+                           .window_share = 1,
+                           .defined = false,
+                           .p = 0.5,
+                           .short_list = true};
   rows.estimates = {gem, ehy, cap, all};
   return rows;
 }

@@ -99,7 +99,7 @@ TEST(RandomPermutation, GivesEveryOrderEquallyOften) {
                 order[0] != order[2]);
     // The order's number: first element times 2, then whether the other two
     // stand ascending.
-    ++seen[std::size_t(order[0] * 2 + (order[1] < order[2] ? 0 : 1))];
+    ++seen[std::size_t(order[0]) * 2 + (order[1] < order[2] ? 0 : 1)];
   }
   const double mean = kShuffles / 6.0;
   const double sigma = std::sqrt(kShuffles * (1 / 6.0) * (5 / 6.0));

@@ -78,7 +78,9 @@ std::vector<std::pair<std::string, std::string>> generated_cases() {
   shape.list = 120;
   shape.bad_date = 0.2;
   shape.unreadable_month = 0.1;
-  for (int k = 0; k < 40; ++k)
+  constexpr int kCases = 40;
+  cases.reserve(kCases);
+  for (int k = 0; k < kCases; ++k)
     cases.emplace_back(generator.parent_file(shape),
                        generator.orbit_list(shape));
   return cases;
