@@ -1,6 +1,7 @@
 #include "chance/chance_command.h"
 
 #include <charconv>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -57,8 +58,8 @@ Options
   --seed S          the seed, 0 to 18446744073709551615 (default 1); the
                     same seed gives the same report on any machine, with
                     any number of threads
-  --threads N       the threads to use (default: the CPUs the process may
-                    use, or DCR_THREADS)
+  --threads N       the threads to use, at most 256 (default: the CPUs the
+                    process may use, or DCR_THREADS)
   --help            this text
 
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
@@ -137,7 +138,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
        }},
       {"--threads",
        [&](std::string_view v) {
-         return parse_number(v, 1, kMaxThreads, &threads);
+         return parse_number(v, 1, INT_MAX, &threads);  // thread_count caps it
        }},
   };
   ArgumentWalk walk(argc, argv);

@@ -57,7 +57,7 @@ TEST(ChanceCommand, WrongCommandLines) {
       {{"--seed", "-1", p, l}, message::bad_value("--seed")},
       {{"--seed", "18446744073709551616", p, l}, message::bad_value("--seed")},
       {{"--threads", "0", p, l}, message::bad_value("--threads")},
-      {{"--threads", "257", p, l}, message::bad_value("--threads")},
+      {{"--threads", "-2", p, l}, message::bad_value("--threads")},
   };
   for (const auto& c : cases) {
     const CommandResult result = chance(c.arguments);

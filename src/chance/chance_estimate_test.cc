@@ -241,25 +241,62 @@ std::string null_list(const std::string& list, std::uint64_t seed) {
   return bytes;
 }
 
+// Under the null the list is one more realisation: its k is exchangeable
+// with X_1 ... X_R, so given the R + 1 values, k is any of them with
+// chance 1/(R + 1), and p <= 0.05 has a chance that the values themselves
+// fix (less than 0.05 where they tie: most parents keep nothing). The
+// count at or below 0.05 lies within 4 standard deviations of the sum of
+// those chances, and below the binomial limit of a level of 0.05.
 TEST(ChanceEstimate, NullListsGiveValidPValues) {
   constexpr int kLists = 30;
+  constexpr std::uint64_t kR = 199, kSeed = 1;
   const std::string parents = example_parents(), list = example_list();
   int tests = 0, at_or_below = 0;
+  double chances = 0, chance_variance = 0;
   double kept = 0, expected = 0, variance = 0;
   for (int m = 0; m < kLists; ++m) {
-    const ChanceResult result = chance_of(parents, null_list(list, 1000 + m));
+    const std::string null = null_list(list, 1000 + m);
+    const ChanceResult result = chance_of(parents, null);
     ASSERT_EQ(ChanceStatus::Done, result.status);
-    for (const ParentEstimate& e : result.estimates) {
-      if (e.window_share == 0) continue;
+    // The realisations of the run, drawn again.
+    const auto prepared = prepare_chance(parents, null);
+    PreparedChance& p = *prepared;
+    std::vector<std::vector<std::uint32_t>> x(p.inputs.jobs.size());
+    std::vector<ParentCount> counts;
+    for (std::uint64_t r = 1; r <= kR; ++r) {
+      const std::vector<std::uint32_t> shape_at =
+          realisation_shapes(kSeed, r, p.pass.orbit_count());
+      p.pass.run(shape_at.data(), p.team, &counts);
+      for (const std::size_t job : p.pass.active())
+        x[job].push_back(counts[job].accepted);
+    }
+    for (const std::size_t job : p.pass.active()) {
+      const ParentEstimate& e = result.estimates[job];
+      const std::uint32_t k = e.kept;
+      std::uint64_t at_least = 0;
+      for (const std::uint32_t v : x[job]) at_least += v >= k ? 1 : 0;
+      EXPECT_EQ(double(1 + at_least) / double(kR + 1), e.p) << job;
       ++tests;
       at_or_below += e.p <= 0.05 ? 1 : 0;
-      kept += e.kept;
+      // The chance of p <= 0.05 were k any one of the values: at most 9
+      // of the others at or above it.
+      std::vector<std::uint32_t> values = x[job];
+      values.push_back(k);
+      double chance = 0;
+      for (const std::uint32_t v : values) {
+        std::size_t others = 0;
+        for (const std::uint32_t w : values) others += w >= v ? 1 : 0;
+        chance += others - 1 <= 9 ? 1.0 / double(values.size()) : 0.0;
+      }
+      chances += chance;
+      chance_variance += chance * (1 - chance);
+      kept += k;
       expected += e.expected;
       variance += e.spread * e.spread;
     }
   }
-  // The count at or below 0.05 of a valid test is at most Binomial(n,
-  // 0.05); its upper limit at 1 - 1e-4, from the distribution itself.
+  // The binomial limit of a level of 0.05 at 1 - 1e-4, from the
+  // distribution itself.
   double cumulative = 0, probability = std::pow(0.95, tests);
   int upper = 0;
   for (; upper <= tests; ++upper) {
@@ -267,11 +304,14 @@ TEST(ChanceEstimate, NullListsGiveValidPValues) {
     if (cumulative >= 1 - 1e-4) break;
     probability *= double(tests - upper) / double(upper + 1) * (0.05 / 0.95);
   }
-  std::printf("null lists: %d tests, %d at p <= 0.05 (binomial limit %d); "
-              "kept %.0f, expected %.1f (spread %.1f)\n",
-              tests, at_or_below, upper, kept, expected, std::sqrt(variance));
+  std::printf("null lists: %d tests, %d at p <= 0.05 (%.1f by the values, "
+              "binomial limit %d); kept %.0f, expected %.1f (spread %.1f)\n",
+              tests, at_or_below, chances, upper, kept, expected,
+              std::sqrt(variance));
   EXPECT_GT(tests, 200);
   EXPECT_LE(at_or_below, upper);
+  EXPECT_LE(chances, 0.05 * tests);
+  EXPECT_NEAR(chances, at_or_below, 4 * std::sqrt(chance_variance));
   EXPECT_NEAR(kept, expected, 4 * std::sqrt(variance));
 }
 
