@@ -4,10 +4,10 @@
 // The table (ASCII, but for the parent IDs, which are the parent file's
 // bytes; lines end in CR LF):
 //   dcr chance: 199 realisations, seed 1, 1034 orbit lines in the list
-//   105 parents, 23 with list dates in their window: 1.15 false alarms expected at p <= 0.05
+//   104 parents, 22 with list dates in their window: 1.10 false alarms expected at p <= 0.05
 //   parent  kept  window  expected  spread       p  flags
-//   004GEM   195  0.2795     3.512   1.803  0.0050  floor short
-//   529EHY     1  0.2534     2.039   1.455  0.6250  short
+//   004GEM   195  0.2795     3.424   1.673  0.0050  floor short
+//   529EHY     1  0.2534     2.093   1.428  0.8850  short
 // Columns: the parent's ID (columns 1-6 of its line); k; f; the expected
 // number of chance matches and its spread; p; the flags "floor" (p at its
 // floor 1 / (R + 1)) and "short" (f > 0.2: the list is too short in time).
