@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/messages.h"
+#include "cli/messages.h"
 #include "program_runs.h"
 #include "support/test_support.h"
 
@@ -137,7 +137,8 @@ TEST(ChanceEndToEnd, ErrorsOnStandardError) {
   const CommandOutcome missing =
       run_command_line(dir, "chance -o r.csv KIDO-OYA.out none.out");
   EXPECT_EQ(1, missing.exit_status);
-  EXPECT_EQ(message::cannot_open("none.out") + "\r\n", missing.err);
+  EXPECT_EQ(message::run_failed(FailureKind::InputOpen, "none.out") + "\r\n",
+            missing.err);
   EXPECT_EQ("", missing.out);
   EXPECT_FALSE(fs::exists(fs::path(dir) / "r.csv"));
 }

@@ -1,19 +1,20 @@
 #include "chance/chance_command.h"
 
 #include <charconv>
-#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "catalogue/command_arguments.h"
 #include "catalogue/messages.h"
 #include "catalogue/output_file.h"
 #include "chance/chance_messages.h"
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
+#include "cli/arguments.h"
+#include "cli/messages.h"
+#include "dialogue/failure_report.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
 
@@ -58,17 +59,19 @@ Options
   --seed S          the seed, 0 to 18446744073709551615 (default 1); the
                     same seed gives the same report on any machine, with
                     any number of threads
-  --threads N       the threads to use, at most 256 (default: the CPUs the
-                    process may use, or DCR_THREADS)
+  --threads N       compute on N threads (N >= 1; without it DCR_THREADS, or
+                    as many as the processors dcr may use)
   --help            this text
 
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
 with a parent of its own.
 
-Exit status: 0 when the report was written, 1 when a file does not open, an
-orbital element is not a number, LIST has a ZEMLO line, memory runs out,
-REPORT.csv is an input, or an output cannot be written (nothing is left at
-REPORT.csv then), 2 for a wrong command line.
+Standard error gets a summary line or what went wrong (in Japanese). Exit
+status: 0 when the report was written, 1 when a file does not open, an
+orbital element is not a number, LIST has a ZEMLO line or cannot be read by
+positions (a pipe), memory runs out, REPORT.csv is an input, or an output
+cannot be written (nothing is left at REPORT.csv then), 2 for a wrong
+command line.
 )";
 
 // An unsigned decimal number, digits only, within [low, high].
@@ -86,22 +89,25 @@ bool parse_number(std::string_view text, std::uint64_t low, std::uint64_t high,
 
 // The message of a run that did not end with a report.
 std::string failure_message(const ChanceResult& result,
-                            const std::string& parents,
-                            const std::string& list) {
+                            std::string_view parents, std::string_view list) {
   switch (result.status) {
     case ChanceStatus::UnreadableParent:
-      return chance_message::unreadable_element(parents, result.line);
+      return message::run_failed(FailureKind::ElementUnreadable, parents,
+                                 result.line);
     case ChanceStatus::UnreadableOrbit:
-      return chance_message::unreadable_element(list, result.line);
+      return message::run_failed(FailureKind::ElementUnreadable, list,
+                                 result.line);
     case ChanceStatus::Directive:
       return chance_message::directive_in_list(list);
     case ChanceStatus::TooLarge:
       return chance_message::list_too_large(list);
+    case ChanceStatus::ListUnread:
+      return message::cannot_read(list);
     case ChanceStatus::NoMemory:
     case ChanceStatus::Done:
       break;
   }
-  return chance_message::no_memory();
+  return std::string(failure_kind_text(FailureKind::NoMemory));
 }
 
 bool write_all(std::FILE* file, const std::string& bytes) {
@@ -114,7 +120,7 @@ bool write_all(std::FILE* file, const std::string& bytes) {
 int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::optional<std::string> output;
   ChanceOptions options;
-  std::uint64_t threads = 0;  // 0: thread_count's own choice
+  int threads = 0;  // 0: thread_count's own choice
   // The options that take a value, and what each makes of it (false: not
   // a value it takes).
   struct ValueOption {
@@ -137,9 +143,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
          return parse_number(v, 0, UINT64_MAX, &options.seed);
        }},
       {"--threads",
-       [&](std::string_view v) {
-         return parse_number(v, 1, INT_MAX, &threads);  // thread_count caps it
-       }},
+       [&](std::string_view v) { return parse_thread_count(v, &threads); }},
   };
   ArgumentWalk walk(argc, argv);
   while (walk.next_option()) {
@@ -164,7 +168,9 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   const std::vector<std::string_view>& operands = walk.operands();
   if (operands.size() != 2)
-    return command_line_error(err, chance_message::two_files(), kCommand);
+    return command_line_error(
+        err, operands.empty() ? message::no_file() : message::two_files(),
+        kCommand);
 
   const std::string parents_name(operands[0]), list_name(operands[1]);
   for (const std::string& input : {parents_name, list_name}) {
@@ -175,13 +181,13 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   std::FILE* parents = open_for_reading(parents_name.c_str());
   if (parents == nullptr) {
-    write_message(err, message::cannot_open(parents_name));
+    write_message(err, message::run_failed(FailureKind::InputOpen, parents_name));
     return 1;
   }
   std::FILE* list = open_for_reading(list_name.c_str());
   if (list == nullptr) {
     std::fclose(parents);
-    write_message(err, message::cannot_open(list_name));
+    write_message(err, message::run_failed(FailureKind::InputOpen, list_name));
     return 1;
   }
   OutputFile csv_file;
@@ -193,7 +199,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
 
   ChanceResult result;
-  run_chance(parents, list, options, thread_count(int(threads)), &result);
+  run_chance(parents, list, options, thread_count(threads), &result);
   std::fclose(parents);
   std::fclose(list);
   if (result.status != ChanceStatus::Done) {

@@ -12,8 +12,9 @@
 
 // Runs the command.
 //   argv[0]   the command's name ("chance"); options and operands follow
-//   out       the table (code page 932: the parent IDs), or the help text
-//   err       the summary and the messages (code page 932)
+//   out       standard output as it is: the table (the parent IDs as the
+//             parent file has them), or the help text
+//   err       the console's err stream: the summary and the messages
 //   returns   0 when the report was written; 1 when a file does not open,
 //             an element does not read, the list holds a directive line or
 //             is too large, memory runs out, -o names an input, or the CSV

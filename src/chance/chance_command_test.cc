@@ -10,6 +10,7 @@
 
 #include "catalogue/messages.h"
 #include "chance/chance_messages.h"
+#include "cli/messages.h"
 #include "support/chance_fixtures.h"
 #include "support/test_support.h"
 
@@ -42,9 +43,9 @@ TEST(ChanceCommand, WrongCommandLines) {
     std::initializer_list<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{}, chance_message::two_files()},
-      {{p}, chance_message::two_files()},
-      {{p, l, l}, chance_message::two_files()},
+      {{}, message::no_file()},
+      {{p}, message::two_files()},
+      {{p, l, l}, message::two_files()},
       {{"--bogus", p, l}, message::unknown_option("--bogus")},
       {{p, l, "-o"}, message::no_value("-o")},
       {{p, l, "--seed"}, message::no_value("--seed")},
@@ -65,12 +66,6 @@ TEST(ChanceCommand, WrongCommandLines) {
     EXPECT_EQ(line(c.message) + line(message::see_help("chance")), result.err);
     EXPECT_EQ("", result.out);
   }
-  // the words of one: エラー：親ファイルと軌道リストを一つずつ指定してください。
-  EXPECT_EQ(
-      "\x83G\x83\x89\x81[\x81" "F\x90" "e\x83t\x83@\x83" "C\x83\x8b\x82\xc6"
-      "\x8bO\x93\xb9\x83\x8a\x83X\x83g\x82\xf0\x88\xea\x82\xc2\x82\xb8\x82\xc2"
-      "\x8ew\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B",
-      chance_message::two_files());
 }
 
 TEST(ChanceCommand, HelpGoesToStandardOutput) {
@@ -130,13 +125,16 @@ TEST(ChanceCommand, FailuresLeaveNoReport) {
     std::initializer_list<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{dir.file("none"), l}, message::cannot_open(dir.file("none"))},
-      {{p, dir.file("none")}, message::cannot_open(dir.file("none"))},
+      {{dir.file("none"), l},
+       message::run_failed(FailureKind::InputOpen, dir.file("none"))},
+      {{p, dir.file("none")},
+       message::run_failed(FailureKind::InputOpen, dir.file("none"))},
       {{"-o", csv, p, zemlo}, chance_message::directive_in_list(zemlo)},
       {{"-o", csv, p, unreadable},
-       chance_message::unreadable_element(unreadable, 3)},
+       message::run_failed(FailureKind::ElementUnreadable, unreadable, 3)},
       {{"-o", csv, unreadable_parent, l},
-       chance_message::unreadable_element(unreadable_parent, 2)},
+       message::run_failed(FailureKind::ElementUnreadable, unreadable_parent,
+                           2)},
       {{"-o", l, p, l}, message::output_is_input(l)},
       {{"-o", nowhere, p, l}, message::cannot_write(nowhere)},
   };

@@ -1,5 +1,6 @@
 #include "chance/chance_estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -129,6 +130,7 @@ bool estimate_chance(RealisationPass& pass, const ChanceOptions& options,
       for (std::size_t j = 0; j < orbits; ++j) into[order[j]] = std::uint32_t(j);
     };
     std::vector<ParentCount> counts(pass.jobs().size());
+    std::vector<char> counted(active.size());
     draw(1, shape_at[0].data());
     for (std::uint64_t r = 1; r <= realisations; ++r) {
       const std::uint32_t* current = shape_at[(r - 1) % 2].data();
@@ -139,8 +141,11 @@ bool estimate_chance(RealisationPass& pass, const ChanceOptions& options,
           if (r < realisations) draw(r + 1, next);
           return;
         }
-        pass.count_job(active[k - 1], current, &counts[active[k - 1]]);
+        counted[k - 1] =
+            pass.count_job(active[k - 1], current, &counts[active[k - 1]]);
       });
+      if (std::find(counted.begin(), counted.end(), 0) != counted.end())
+        return false;
       tally.add(r, counts);
     }
   }

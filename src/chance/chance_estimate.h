@@ -94,7 +94,7 @@ class ChanceTally {
 
 // Draws the R realisations of the seed (random.h), runs them through the
 // pass and returns the estimate of every job.
-//   returns false when there is not enough memory for the permutations
+//   returns false when there is not enough memory
 [[nodiscard]] bool estimate_chance(RealisationPass& pass,
                                    const ChanceOptions& options,
                                    WorkerTeam& team,

@@ -266,7 +266,7 @@ TEST(ChanceEstimate, NullListsGiveValidPValues) {
     for (std::uint64_t r = 1; r <= kR; ++r) {
       const std::vector<std::uint32_t> shape_at =
           realisation_shapes(kSeed, r, p.pass.orbit_count());
-      p.pass.run(shape_at.data(), p.team, &counts);
+      ASSERT_TRUE(p.pass.run(shape_at.data(), p.team, &counts));
       for (const std::size_t job : p.pass.active())
         x[job].push_back(counts[job].accepted);
     }

@@ -1,33 +1,19 @@
 #include "chance/chance_messages.h"
 
-namespace chance_message {
+#include "platform/console_encoding.h"
 
-// エラー：親ファイルと軌道リストを一つずつ指定してください。
-std::string two_files() {
-  return "\x83G\x83\x89\x81[\x81" "F\x90" "e\x83t\x83@\x83" "C\x83\x8b\x82\xc6\x8bO\x93\xb9\x83\x8a\x83X\x83g\x82\xf0\x88\xea\x82\xc2\x82\xb8\x82\xc2\x8ew\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B";
-}
+namespace chance_message {
 
 // エラー：軌道リストに ZEMLO の行があり、使えません：FILE
 std::string directive_in_list(std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x8bO\x93\xb9\x83\x8a\x83X\x83g\x82\xc9 ZEMLO \x82\xcc\x8ds\x82\xaa\x82\xa0\x82\xe8\x81" "A\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(file);
-}
-
-// エラー：軌道要素が数値ではありません：FILE:LINE
-std::string unreadable_element(std::string_view file, std::size_t line) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x8bO\x93\xb9\x97v\x91" "f\x82\xaa\x90\x94\x92l\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(file) + ":" + std::to_string(line);
+         console_name(file);
 }
 
 // エラー：軌道リストが大きすぎます：FILE
 std::string list_too_large(std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x8bO\x93\xb9\x83\x8a\x83X\x83g\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "F") +
-         std::string(file);
-}
-
-// エラー：メモリが足りません。
-std::string no_memory() {
-  return "\x83G\x83\x89\x81[\x81" "F\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
+         console_name(file);
 }
 
 std::string summary(std::size_t parents, std::size_t orbits,

@@ -1,7 +1,7 @@
 // What dcr chance writes to standard error: the summary and the errors of
 // its own, one line each without its line end, in code page 932. (The
-// errors it shares with import and export are catalogue/messages.h.) File
-// names are written as given.
+// errors it shares with the other commands are cli/messages.h and
+// catalogue/messages.h.) File names are shown as console_name gives them.
 #ifndef DCR_CHANCE_CHANCE_MESSAGES_H_
 #define DCR_CHANCE_CHANCE_MESSAGES_H_
 
@@ -12,16 +12,10 @@
 
 namespace chance_message {
 
-// Not two files named: エラー：親ファイルと軌道リストを一つずつ指定してください。
-std::string two_files();
 // The list holds a ZEMLO line: エラー：軌道リストに ZEMLO の行があり、使えません：FILE
 std::string directive_in_list(std::string_view file);
-// An element field that does not read: エラー：軌道要素が数値ではありません：FILE:LINE
-std::string unreadable_element(std::string_view file, std::size_t line);
 // 2^32 records or more: エラー：軌道リストが大きすぎます：FILE
 std::string list_too_large(std::string_view file);
-// エラー：メモリが足りません。
-std::string no_memory();
 
 // The summary:
 //   親 105 件、リスト 1034 件、実現 199 回：日付の窓にリストの軌道がある親 23 件、うち p <= 0.05 は 3 件（偶然でも 1.15 件）

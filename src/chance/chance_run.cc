@@ -1,25 +1,22 @@
 #include "chance/chance_run.h"
 
 #include "chance/realisation_pass.h"
+#include "matching/input_records.h"
 #include "matching/orbit_list.h"
 #include "matching/two_file_run.h"
-#include "processor_state.h"
 #include "table/line_format.h"
-#include "table/record_io.h"
+#include "util/growing_array.h"
 #include "util/worker_team.h"
 
 namespace {
 
-// The 1-based number of the first orbit line among the lines whose
+// The 1-based number of the first orbit line among the parent lines whose
 // elements do not read, or 0.
-template <class LineOf>
-std::size_t first_unreadable(std::size_t lines, const LineOf& line_of,
-                             float rad) {
-  for (std::size_t k = 0; k < lines; ++k) {
-    const LineBuffer line = line_of(k);
+std::size_t first_unreadable(const std::vector<LineBuffer>& lines, float rad) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
     OrbitElements ignored;
-    if (classify_line(line, nullptr) == LineKind::Orbit &&
-        !read_elements(line, rad, &ignored))
+    if (classify_line(lines[k], nullptr) == LineKind::Orbit &&
+        !read_elements(lines[k], rad, &ignored))
       return k + 1;
   }
   return 0;
@@ -30,43 +27,45 @@ std::size_t first_unreadable(std::size_t lines, const LineOf& line_of,
 ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
                                 const AngleConstants& angles, WorkerTeam& team,
                                 ChanceInputs* inputs, std::size_t* line) {
+  InputRecords parent_reader(parent_file), list_reader(list_file);
+  if (!parent_reader.ready() || !list_reader.ready())
+    return ChanceStatus::NoMemory;
   std::vector<LineBuffer> parents;
-  RecordReader reader(parent_file);
-  for (LineBuffer record; reader.read(record);) parents.push_back(record);
-  *line = first_unreadable(
-      parents.size(), [&](std::size_t k) { return parents[k]; }, angles.rad);
+  for (LineBuffer record; parent_reader.read(record);) parents.push_back(record);
+  *line = first_unreadable(parents, angles.rad);
   if (*line != 0) return ChanceStatus::UnreadableParent;
 
-  ProcessorState state;
-  reset_for_run(state, true);
-  std::vector<ParentJob>& jobs = inputs->jobs;
-  jobs = foresee_jobs(parents, state, angles);
+  if (!list_reader.positioned()) return ChanceStatus::ListUnread;
   TermsNeeded needed;
-  for (const ParentJob& job : jobs)
-    if (job.mode == CriterionMode::DAndS) needed.s = true;
+  for (const LineBuffer& parent : parents) {
+    CriterionMode mode = CriterionMode::DAndDPrime;
+    if (classify_line(parent, &mode) == LineKind::Directive &&
+        mode == CriterionMode::DAndS)
+      needed.s = true;
+  }
   OrbitList& list = inputs->list;
-  switch (load_orbit_list(list_file, angles, team, needed, ListReading(),
-                          &list)) {
+  switch (load_orbit_list(list_file, list_reader.start(), list_reader.size(),
+                          angles, team, needed, ListReading(), &list)) {
     case ListLoad::Indexed:
       break;
-    case ListLoad::Directive:
-      return ChanceStatus::Directive;
-    case ListLoad::Unreadable:
-      *line = first_unreadable(
-          list.record_count(), [&](std::size_t k) { return list.line(k); },
-          angles.rad);
-      return ChanceStatus::UnreadableOrbit;
     case ListLoad::TooLarge:
       return ChanceStatus::TooLarge;
     case ListLoad::NoMemory:
       return ChanceStatus::NoMemory;
+    case ListLoad::NotAFile:
+      return ChanceStatus::ListUnread;
   }
-  // The month each pass begins with: kept from before the run for the
-  // first, the last readable month of the list after it.
-  for (std::size_t k = 0; k < jobs.size(); ++k)
-    jobs[k].carried_month = k == 0 || list.last_month == kCarriedMonth
-                                ? state.current_month
-                                : list.last_month;
+  if (list.directive) return ChanceStatus::Directive;
+  if (list.unreadable != UINT64_MAX) {
+    *line = std::size_t(list.unreadable_record) + 1;
+    return ChanceStatus::UnreadableOrbit;
+  }
+  // The passes as the two-file run foresees them: the month each begins
+  // with included.
+  GrowingArray<ParentJob> jobs;
+  if (!foresee_passes(parents, list, angles, &jobs))
+    return ChanceStatus::NoMemory;
+  inputs->jobs.assign(jobs.begin(), jobs.end());
   return ChanceStatus::Done;
 }
 
@@ -81,15 +80,24 @@ void run_chance(std::FILE* parent_file, std::FILE* list_file,
                                       &inputs, &result->line);
   if (result->status != ChanceStatus::Done) return;
   RealisationPass pass;
-  if (!pass.prepare(inputs.list, inputs.jobs, angles, team) ||
-      !estimate_chance(pass, options, team, &result->estimates)) {
+  switch (pass.prepare(inputs.list, inputs.jobs, angles, team)) {
+    case RealisationPass::Prepared::Done:
+      break;
+    case RealisationPass::Prepared::NoMemory:
+      result->status = ChanceStatus::NoMemory;
+      return;
+    case RealisationPass::Prepared::ListChanged:
+      result->status = ChanceStatus::ListUnread;
+      return;
+  }
+  if (!estimate_chance(pass, options, team, &result->estimates)) {
     result->status = ChanceStatus::NoMemory;
     return;
   }
   result->jobs = inputs.jobs;
   result->heading.realisations = options.realisations;
   result->heading.seed = options.seed;
-  result->heading.orbits = inputs.list.orbit_count();
+  result->heading.orbits = pass.orbit_count();
   result->heading.parents = inputs.jobs.size();
   result->heading.active = pass.active().size();
 }

@@ -6,6 +6,7 @@
 #define DCR_CHANCE_CHANCE_RUN_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -21,8 +22,10 @@ enum class ChanceStatus {
   UnreadableParent,  // a parent orbit line whose elements do not read
   UnreadableOrbit,   // the same in the orbit list
   Directive,         // the orbit list has a directive line (ZEMLO...)
-  TooLarge,          // the list has 2^32 records or more
+  TooLarge,          // the list has 2^32 orbit lines or more
   NoMemory,
+  ListUnread,        // the list cannot be read by positions (a pipe), or
+                     // changed while it was read
 };
 
 struct ChanceResult {
@@ -36,18 +39,21 @@ struct ChanceResult {
 // The parent file and the orbit list of a run, read.
 struct ChanceInputs {
   std::vector<ParentJob> jobs;  // with the month each pass begins with
-  OrbitList list;               // indexed, with the terms the modes need
+  OrbitList list;               // indexed, with the terms the modes need;
+                                // its lines are read back from the file
 };
 
-// Reads both files (below), up to the estimate.
+// Reads both files (below), up to the estimate; the list's file stays in
+// use by inputs->list.
 //   returns Done, or why not; *line is set for an unreadable element
 ChanceStatus read_chance_inputs(std::FILE* parents, std::FILE* list,
                                 const AngleConstants& angles, WorkerTeam& team,
                                 ChanceInputs* inputs, std::size_t* line);
 
 // Estimates every parent orbit line of the parent file against the orbit
-// list, both open in binary mode at their first byte (a read error counts
-// as the end of a file, as in the two-file run).
+// list, both open in binary mode at their first byte, each read up to the
+// size it had when the run began (a read error counts as the end of a
+// file, as in the two-file run).
 //   threads  the threads to use, the calling one included (1 or more)
 // Notes:
 //   1) A list with a directive line is refused: in a two-file run the orbit

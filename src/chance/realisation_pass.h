@@ -6,16 +6,16 @@
 // keeps e, q, ω and i of orbit j, takes the date of orbit π(j), and its node
 // turns with the Sun by the days between the two dates (sun_longitude.h).
 // Seen from the list, the orbit line at list position π(j) holds shape j:
-// every position keeps its date, so the day index of the list (its slots,
-// their day classes and base days, the carried month) serves the synthetic
-// list as it is, and its windows are the real list's. The synthetic orbits
-// are accepted as the two-file run accepts orbit lines: the window, the
-// lower bounds that skip surely rejected orbits, the criteria of the
-// parent's mode, and accept_child with the parent's limits.
+// every position keeps its date (its base day and day class, the month the
+// state holds there), so the synthetic list is indexed as the list is, by
+// day class, day and bin of q, its ordinals the positions, and the
+// engine's matcher (find_accepted) takes it as it takes the list: the day
+// window, the bins of q, the screens, the criteria of the parent's mode
+// and the acceptance test, each term computed on first use.
 //
-// What the real list gives each parent is found first, by the engine's own
-// pass (match_parent): k, the orbit lines kept; K, their shapes; the orbit
-// lines whose date passes the window (f·N).
+// What the real list gives each parent is found first, by the same
+// matcher: k, the orbit lines kept; K, their shapes; the orbit lines whose
+// date passes the window (f·N).
 #ifndef DCR_CHANCE_REALISATION_PASS_H_
 #define DCR_CHANCE_REALISATION_PASS_H_
 
@@ -27,29 +27,11 @@
 #include <vector>
 
 #include "criteria/criteria.h"
-#include "matching/match_bounds.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
 #include "orbit_types.h"
 #include "util/uninitialized.h"
 #include "util/worker_team.h"
-
-// The slots of the day index inside a parent's day window: up to four
-// ranges, one for each day class, each with the days the year wrap adds to
-// the base days of its slots (a line's day number in the test is base day
-// + shift).
-struct WindowRange {
-  std::size_t begin = 0, end = 0;
-  int shift = 0;
-};
-struct ParentWindow {
-  WindowRange ranges[kDayClasses];
-  int count = 0;
-  std::size_t size() const;  // slots in all ranges
-};
-
-// The window of the parent in the list's index, as match_parent walks it.
-ParentWindow window_of(const OrbitList& list, const ParentJob& job);
 
 // What the real list gives a parent.
 struct ParentTruth {
@@ -88,18 +70,24 @@ struct ParentCount {
 
 class RealisationPass {
  public:
-  // Prepares what every realisation shares: the truth of each parent (by
-  // match_parent), the windows, the bounds, the kept groups and the shape
-  // of every orbit line.
-  //   list    indexed (ListLoad::Indexed), with the terms the jobs' modes
-  //           need; held by reference
-  //   jobs    foresee_jobs with their carried months; held by reference
-  //   returns false when there is not enough memory
-  [[nodiscard]] bool prepare(const OrbitList& list,
-                             const std::vector<ParentJob>& jobs,
-                             const AngleConstants& angles, WorkerTeam& team);
+  // What prepare found.
+  enum class Prepared {
+    Done,
+    NoMemory,
+    ListChanged,  // an orbit line can no longer be read back from the list
+  };
 
-  std::size_t orbit_count() const { return list_->orbit_count(); }
+  // Prepares what every realisation shares: the truth of each parent, the
+  // kept groups, the shape of every orbit line and the synthetic list.
+  //   list    indexed (load_orbit_list), one section, no unreadable orbit
+  //           line, with the terms the jobs' modes need; held by reference
+  //   jobs    the parents' passes (foresee_passes); held by reference
+  [[nodiscard]] Prepared prepare(const OrbitList& list,
+                                 const std::vector<ParentJob>& jobs,
+                                 const AngleConstants& angles,
+                                 WorkerTeam& team);
+
+  std::size_t orbit_count() const { return std::size_t(list_->orbits); }
   const std::vector<ParentJob>& jobs() const { return *jobs_; }
   const std::vector<ParentTruth>& truth() const { return truth_; }
   const KeptGroups& groups() const { return groups_; }
@@ -107,26 +95,27 @@ class RealisationPass {
   // realisation can give anything.
   const std::vector<std::size_t>& active() const { return active_; }
 
-  // Step 1 of a realisation: the synthetic orbits of every slot inside a
-  // window, shape_at[position] being the shape of the orbit line at that
-  // list position (ordinal): π⁻¹.
+  // Step 1 of a realisation: the synthetic list, indexed, shape_at[position]
+  // being the shape of the orbit line at that list position (ordinal): π⁻¹.
   void place_shapes(const std::uint32_t* shape_at, WorkerTeam& team);
 
   // Step 2, for one job and on any thread, once the shapes are placed:
   // what the synthetic list gives the parent. shape_at as above.
-  void count_job(std::size_t job, const std::uint32_t* shape_at,
-                 ParentCount* count) const;
+  //   returns false when there is not enough memory
+  [[nodiscard]] bool count_job(std::size_t job, const std::uint32_t* shape_at,
+                               ParentCount* count) const;
 
   // Both steps for every active job; counts[job] for the others stays
   // zero.
-  void run(const std::uint32_t* shape_at, WorkerTeam& team,
-           std::vector<ParentCount>* counts);
+  //   returns false when there is not enough memory
+  [[nodiscard]] bool run(const std::uint32_t* shape_at, WorkerTeam& team,
+                         std::vector<ParentCount>* counts);
 
  private:
   // The elements of an orbit line as it reads, and what its shape gives
   // every synthetic orbit: the node in degrees as the field reads, the day
   // number it turns from (its base day), and the plane terms, which the
-  // node does not change. One record, read at random once per slot.
+  // node does not change. One record, read at random once per position.
   struct Shape {
     OrbitElements elements;
     float node_degrees;
@@ -134,34 +123,24 @@ class RealisationPass {
     double sin_incl, cos_incl;
   };
 
-  void place_shape(std::size_t slot, const std::uint32_t* shape_at);
-  // The terms of the synthetic orbit of the slot with every term filled:
-  // by this call, or by an earlier one on any thread in this realisation.
-  // While another thread fills them, they are computed into *scratch, the
-  // same values.
-  const OrbitTerms& complete_terms(std::size_t slot,
-                                   OrbitTerms* scratch) const;
+  // The synthetic orbit at a position: its elements and plane terms.
+  OrbitTerms synthetic_orbit(std::size_t position,
+                             const std::uint32_t* shape_at) const;
 
   const OrbitList* list_ = nullptr;
   const std::vector<ParentJob>* jobs_ = nullptr;
   AngleConstants angles_;
-  bool s_terms_ = false;  // a parent in mode 4 reads S
   std::vector<ParentTruth> truth_;
-  std::vector<ParentWindow> windows_;
-  std::vector<Bounds> bounds_;
   std::vector<std::size_t> active_;
   KeptGroups groups_;
-  Uninitialized<Shape> shapes_;  // by ordinal
-  // The slots inside any window, as pieces [first, second) of the index.
-  std::vector<std::pair<std::size_t, std::size_t>> pieces_;
-  // The synthetic orbit of each slot inside a window, for the realisation
-  // in hand: its screen, and its terms: the elements and the plane terms
-  // placed with the shapes, the others filled on first use (the screens
-  // spare most).
-  Uninitialized<Screen> screens_;
-  mutable Uninitialized<OrbitTerms> terms_;
-  // Per slot: 0 not filled, 1 being filled, 2 filled.
-  mutable std::unique_ptr<std::atomic<std::uint8_t>[]> filled_;
+  Uninitialized<Shape> shapes_;                // by ordinal
+  Uninitialized<std::int16_t> position_day_;   // base day, by ordinal
+  Uninitialized<std::uint8_t> position_class_;  // day class, by ordinal
+  // The synthetic list of the realisation in hand: the list's section, its
+  // own rows and slots; the row of each position.
+  OrbitList synthetic_;
+  Uninitialized<std::uint32_t> row_of_position_;
+  Uninitialized<std::uint32_t> next_slot_;  // by row, while it is filled
 };
 
 #endif  // DCR_CHANCE_REALISATION_PASS_H_

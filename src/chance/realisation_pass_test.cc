@@ -136,7 +136,7 @@ TEST(RealisationPass, ShapesAtTheirOwnDatesAreKeptAsTheListIs) {
   std::vector<std::uint32_t> identity(p.pass.orbit_count());
   std::iota(identity.begin(), identity.end(), 0u);
   std::vector<ParentCount> counts;
-  p.pass.run(identity.data(), p.team, &counts);
+  ASSERT_TRUE(p.pass.run(identity.data(), p.team, &counts));
   std::size_t kept = 0;
   for (std::size_t job = 0; job < counts.size(); ++job) {
     EXPECT_EQ(p.pass.truth()[job].kept.size(), counts[job].accepted)
@@ -167,7 +167,7 @@ TEST(RealisationPass, ShapesWithoutADayOfTheYearKeepTheirNodes) {
     ASSERT_EQ(2u, p.pass.orbit_count());
     std::vector<ParentCount> counts;
     const std::uint32_t swapped[] = {1, 0};  // shape 0 on 13 December
-    p.pass.run(swapped, p.team, &counts);
+    ASSERT_TRUE(p.pass.run(swapped, p.team, &counts));
     EXPECT_EQ(1u, counts[0].accepted) << date;
   }
 }
@@ -180,13 +180,14 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
   const auto prepared = prepare_chance(example_parents(), list);
   PreparedChance& p = *prepared;
   const OrbitList& orbits = p.inputs.list;
-  const std::size_t n = orbits.orbit_count();
+  const std::size_t n = p.pass.orbit_count();
   // Each shape, and each position's day and the month the state holds.
   std::vector<OrbitElements> shapes(n);
   std::vector<float> node_degrees(n);
   std::vector<int> days(n), months(n);
   for (std::size_t o = 0; o < n; ++o) {
-    LineBuffer line = orbits.line(orbits.orbit_record[o]);
+    LineBuffer line;
+    ASSERT_TRUE(orbits.line(o, &line));
     ASSERT_TRUE(read_elements(line, p.angles.rad, &shapes[o]));
     ASSERT_TRUE(read_real_field(columns(line, 67, 6), &node_degrees[o]));
     const LineDate date = read_line_date(line);
@@ -226,7 +227,7 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
     std::vector<ParentCount> counts;
     for (int r = 1; r <= kRealisations; ++r) {
       const std::vector<std::uint32_t> shape_at = realisation_shapes(5, r, n);
-      p.pass.run(shape_at.data(), p.team, &counts);
+      ASSERT_TRUE(p.pass.run(shape_at.data(), p.team, &counts));
       sum += counts[job].accepted;
       squares += double(counts[job].accepted) * counts[job].accepted;
     }

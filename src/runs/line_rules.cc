@@ -72,8 +72,7 @@ void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* out,
   step.kind = classify_line(line, &directive_mode);
   switch (step.kind) {
     case LineKind::Directive:
-      state.mode = directive_mode;
-      state.orbit_count = 0;
+      take_directive(directive_mode, state);
       break;
     case LineKind::Header:
       state.header_seen = true;
@@ -107,6 +106,11 @@ void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* out,
   // After every line written while the reference is the last orbit seen,
   // so also after an empty or a text line that follows it.
   step.label_line = !state.two_file && state.orbit_count == 1;
+}
+
+void take_directive(CriterionMode mode, RunFields& state) {
+  state.mode = mode;
+  state.orbit_count = 0;
 }
 
 void compute_line(const LineStep& step, LineBuffer& line,

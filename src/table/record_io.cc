@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "table/line_format.h"
 
@@ -52,7 +53,7 @@ bool RecordSplitter::finish(Record* record) {
 RecordReader::RecordReader(std::FILE* file, std::size_t buffer_size)
     : file_(file),
       buffer_size_(buffer_size),
-      buffer_(new char[buffer_size]) {}
+      buffer_(new (std::nothrow) char[buffer_size]) {}
 
 bool RecordReader::refill() {
   if (ended_) return false;
@@ -67,6 +68,7 @@ bool RecordReader::refill() {
 }
 
 bool RecordReader::read(LineBuffer& line) {
+  if (buffer_ == nullptr) return false;
   RecordSplitter::Record record;
   while (!splitter_.next(buffer_.get(), &begin_, end_, &record)) {
     if (!refill()) {
@@ -74,16 +76,7 @@ bool RecordReader::read(LineBuffer& line) {
       break;
     }
   }
-  // A line's worth of bytes from the record's start (in the buffer before
-  // the data's end, or held by the splitter): copying a fixed 89 bytes and
-  // blanking what follows the record is much faster than copying a length
-  // known only at run time.
-  if (record.held ||
-      std::size_t(record.bytes - buffer_.get()) + line.size() <= end_)
-    std::memcpy(line.data(), record.bytes, line.size());
-  else
-    std::memcpy(line.data(), record.bytes, record.length);
-  for (std::size_t k = record.length; k < line.size(); ++k) line[k] = ' ';
+  RecordSplitter::to_line(record, buffer_.get() + end_, line);
   return true;
 }
 
@@ -96,7 +89,9 @@ void RecordReader::rewind() {
 }
 
 RecordWriter::RecordWriter(std::FILE* file)
-    : file_(file), buffer_(new char[kWriteBufferSize]) {}
+    : file_(file),
+      buffer_(new (std::nothrow) char[kWriteBufferSize]),
+      failed_(buffer_ == nullptr) {}
 
 void RecordWriter::drain() {
   if (!failed_ && used_ > 0 &&

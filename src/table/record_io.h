@@ -46,6 +46,12 @@ class RecordSplitter {
   // byte. Starts afresh.
   [[nodiscard]] bool finish(Record* record);
 
+  // Fills the line with the record, padded with blanks. `readable_end` is
+  // where the bytes that may be read after the record's start end (a held
+  // record has 89 of them).
+  static void to_line(const Record& record, const char* readable_end,
+                      LineBuffer& line);
+
  private:
   // next() for a record that began in an earlier span, or runs past this
   // one.
@@ -77,6 +83,20 @@ inline bool RecordSplitter::next(const char* span, std::size_t* at,
   return true;
 }
 
+inline void RecordSplitter::to_line(const Record& record,
+                                    const char* readable_end,
+                                    LineBuffer& line) {
+  // A line's worth of bytes from the record's start (in the buffer before
+  // the data's end, or held by the splitter): copying a fixed 89 bytes and
+  // blanking what follows the record is much faster than copying a length
+  // known only at run time.
+  if (record.held || readable_end - record.bytes >= std::ptrdiff_t(line.size()))
+    std::memcpy(line.data(), record.bytes, line.size());
+  else
+    std::memcpy(line.data(), record.bytes, record.length);
+  for (std::size_t k = record.length; k < line.size(); ++k) line[k] = ' ';
+}
+
 // Reads the records of a file opened in binary mode.
 class RecordReader {
  public:
@@ -84,6 +104,9 @@ class RecordReader {
   // records that straddle two pieces).
   explicit RecordReader(std::FILE* file,
                         std::size_t buffer_size = kDefaultBufferSize);
+
+  // False when the memory for the buffer could not be had: nothing reads.
+  bool ready() const { return buffer_ != nullptr; }
 
   // Fills the line with the next record, padded with blanks.
   //   returns false at the end of the file, or on a read error, which counts
@@ -114,6 +137,10 @@ class RecordWriter {
   explicit RecordWriter(std::FILE* file);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
+
+  // False when the memory for the buffer could not be had: every write
+  // then fails.
+  bool ready() const { return buffer_ != nullptr; }
 
   // Writes bytes as one record followed by CR LF.
   void write_record(const char* bytes, std::size_t length);

@@ -28,21 +28,25 @@ std::string example_list() {
                    "/examples/twofile/KIDO-ALL.out");
 }
 
+PreparedChance::~PreparedChance() {
+  if (list_file != nullptr) std::fclose(list_file);
+}
+
 std::unique_ptr<PreparedChance> prepare_chance(const std::string& parents,
                                                const std::string& list) {
   auto prepared = std::make_unique<PreparedChance>();
   std::FILE* parent_file = file_holding(parents);
-  std::FILE* list_file = file_holding(list);
+  prepared->list_file = file_holding(list);
   std::size_t line = 0;
   const ChanceStatus status =
-      read_chance_inputs(parent_file, list_file, prepared->angles,
+      read_chance_inputs(parent_file, prepared->list_file, prepared->angles,
                          prepared->team, &prepared->inputs, &line);
   std::fclose(parent_file);
-  std::fclose(list_file);
   EXPECT_EQ(ChanceStatus::Done, status) << "line " << line;
-  EXPECT_TRUE(prepared->pass.prepare(prepared->inputs.list,
-                                     prepared->inputs.jobs, prepared->angles,
-                                     prepared->team));
+  EXPECT_EQ(RealisationPass::Prepared::Done,
+            prepared->pass.prepare(prepared->inputs.list,
+                                   prepared->inputs.jobs, prepared->angles,
+                                   prepared->team));
   return prepared;
 }
 

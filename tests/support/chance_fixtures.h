@@ -5,6 +5,7 @@
 #define DCR_TESTS_SUPPORT_CHANCE_FIXTURES_H_
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ std::string example_list();
 // A parent file and an orbit list, read as dcr chance reads them, and the
 // realisation pass prepared for them.
 struct PreparedChance {
+  ~PreparedChance();
   AngleConstants angles = make_angle_constants();
   WorkerTeam team{3};
+  std::FILE* list_file = nullptr;  // read back from by inputs.list
   ChanceInputs inputs;
   RealisationPass pass;
 };
