@@ -68,25 +68,27 @@ std::map<std::string, Row> rows_of(const std::string& csv) {
 TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
   ExampleDir example;
   const std::string& dir = example.dir.path();
-  const CommandOutcome one = run_command_line(
-      dir, "chance --threads 1 -o one.csv KIDO-OYA.out KIDO-ALL.out");
-  const CommandOutcome eight = run_command_line(
-      dir, "chance --threads 8 -o eight.csv KIDO-OYA.out KIDO-ALL.out");
-  ASSERT_EQ(0, one.exit_status) << one.err;
-  ASSERT_EQ(0, eight.exit_status) << eight.err;
+  const ProgramRun one = run_program_with_arguments(
+      dir, {"chance", "--threads", "1", "-o", "one.csv", "KIDO-OYA.out",
+            "KIDO-ALL.out"});
+  const ProgramRun eight = run_program_with_arguments(
+      dir, {"chance", "--threads", "8", "-o", "eight.csv", "KIDO-OYA.out",
+            "KIDO-ALL.out"});
+  ASSERT_EQ(0, one.exit_status) << one.error;
+  ASSERT_EQ(0, eight.exit_status) << eight.error;
   const std::string csv = read_file(dir + "/one.csv");
-  EXPECT_EQ(one.out, eight.out);
-  EXPECT_EQ(one.err, eight.err);
+  EXPECT_EQ(one.console, eight.console);
+  EXPECT_EQ(one.error, eight.error);
   EXPECT_EQ(csv, read_file(dir + "/eight.csv"));
   if (program_is_windows()) {
-    const CommandOutcome linux_run = run_command_line(
-        dir, "chance -o linux.csv KIDO-OYA.out KIDO-ALL.out", true);
-    EXPECT_EQ(linux_run.out, one.out);
-    EXPECT_EQ(linux_run.err, one.err);
+    const ProgramRun linux_run = run_linux_program_with_arguments(
+        dir, {"chance", "-o", "linux.csv", "KIDO-OYA.out", "KIDO-ALL.out"});
+    EXPECT_EQ(linux_run.console, one.console);
+    EXPECT_EQ(linux_run.error, one.error);
     EXPECT_EQ(read_file(dir + "/linux.csv"), csv);
   }
 
-  EXPECT_EQ(0u, one.out.find("dcr chance: 199 realisations, seed 1, 1034 "
+  EXPECT_EQ(0u, one.console.find("dcr chance: 199 realisations, seed 1, 1034 "
                              "orbit lines in the list\r\n"
                              "104 parents, 22 with list dates in their "
                              "window: 1.10 false alarms expected at p <= "
@@ -99,7 +101,7 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
       "\x82\xc9\x83\x8a\x83X\x83g\x82\xcc\x8bO\x93\xb9\x82\xaa\x82\xa0\x82\xe9"
       "\x90" "e 22 \x8c\x8f\x81" "A\x82\xa4\x82\xbf p <= 0.05 \x82\xcd 5 "
       "\x8c\x8f\x81i\x8b\xf4\x91R\x82\xc5\x82\xe0 1.10 \x8c\x8f\x81j\r\n",
-      one.err);
+      one.error);
 
   EXPECT_EQ(0u, csv.find("parent,kept,window_share,expected,spread,p,flags\r\n"));
   const std::map<std::string, Row> rows = rows_of(csv);
@@ -127,19 +129,19 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
 TEST(ChanceEndToEnd, ErrorsOnStandardError) {
   ExampleDir example;
   const std::string& dir = example.dir.path();
-  const CommandOutcome wrong =
-      run_command_line(dir, "chance --realisations 1 KIDO-OYA.out KIDO-ALL.out");
+  const ProgramRun wrong = run_program_with_arguments(
+      dir, {"chance", "--realisations", "1", "KIDO-OYA.out", "KIDO-ALL.out"});
   EXPECT_EQ(2, wrong.exit_status);
   EXPECT_EQ(message::bad_value("--realisations") + "\r\n" +
                 message::see_help("chance") + "\r\n",
-            wrong.err);
-  EXPECT_EQ("", wrong.out);
-  const CommandOutcome missing =
-      run_command_line(dir, "chance -o r.csv KIDO-OYA.out none.out");
+            wrong.error);
+  EXPECT_EQ("", wrong.console);
+  const ProgramRun missing = run_program_with_arguments(
+      dir, {"chance", "-o", "r.csv", "KIDO-OYA.out", "none.out"});
   EXPECT_EQ(1, missing.exit_status);
   EXPECT_EQ(message::run_failed(FailureKind::InputOpen, "none.out") + "\r\n",
-            missing.err);
-  EXPECT_EQ("", missing.out);
+            missing.error);
+  EXPECT_EQ("", missing.console);
   EXPECT_FALSE(fs::exists(fs::path(dir) / "r.csv"));
 }
 

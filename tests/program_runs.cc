@@ -292,21 +292,10 @@ ProgramRun run_linux_program(const std::string& dir,
   return run_command(DCR_PROGRAM_PATH, dir, console_input, {});
 }
 
-CommandOutcome run_command_line(const std::string& dir,
-                                const std::string& arguments,
-                                bool linux_program) {
-  TempDir io;
-  const std::string out = io.file("out"), err = io.file("err");
-  const std::string program =
-      linux_program ? std::string(DCR_PROGRAM_PATH) : program_under_test();
-  const ProgramRun run = run_command(
-      program + " " + arguments + " >'" + out + "' 2>'" + err + "'", dir, "",
-      {});
-  CommandOutcome outcome;
-  outcome.out = read_file(out);
-  outcome.err = read_file(err);
-  outcome.exit_status = run.exit_status;
-  return outcome;
+ProgramRun run_linux_program_with_arguments(
+    const std::string& dir, const std::vector<std::string>& arguments) {
+  return run_command(DCR_PROGRAM_PATH + shell_words(arguments), dir, "", {},
+                     true);
 }
 
 bool program_is_windows() {

@@ -62,21 +62,10 @@ ProgramRun run_program_with_arguments(const std::string& dir,
 ProgramRun run_linux_program(const std::string& dir,
                              const std::string& console_input);
 
-// What a run of a command of the program gives: its standard output and
-// error, each through a file, and its exit status (-1 when it did not exit
-// normally).
-struct CommandOutcome {
-  std::string out, err;
-  int exit_status = -1;
-};
-
-// Runs the program under test ($DCR_PROGRAM as run_program) in `dir` with
-// the arguments, words as the shell splits them ("chance -o r.csv a b"),
-// and an empty standard input; the Linux program this build made when
-// `linux_program`.
-CommandOutcome run_command_line(const std::string& dir,
-                                const std::string& arguments,
-                                bool linux_program = false);
+// run_program_with_arguments on the Linux program this build made, whatever
+// $DCR_PROGRAM says.
+ProgramRun run_linux_program_with_arguments(
+    const std::string& dir, const std::vector<std::string>& arguments);
 
 // The program under test started in the background, for tests that act on
 // it while it runs: signals, a console reader that goes away, files changed

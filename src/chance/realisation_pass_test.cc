@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,95 @@ TEST(RealisationPass, ShapesWithoutADayOfTheYearKeepTheirNodes) {
     const std::uint32_t swapped[] = {1, 0};  // shape 0 on 13 December
     ASSERT_TRUE(p.pass.run(swapped, p.team, &counts));
     EXPECT_EQ(1u, counts[0].accepted) << date;
+  }
+}
+
+// The synthetic orbits a parent accepts, one by one: shape shape_at[d] at
+// the date of position d, through the criteria and the acceptance test.
+// days and months as read from each line (every date reads).
+std::size_t accepted_one_by_one(const PreparedChance& p, const ParentJob& parent,
+                                const std::vector<OrbitElements>& shapes,
+                                const std::vector<float>& node_degrees,
+                                const std::vector<int>& days,
+                                const std::vector<int>& months,
+                                const std::uint32_t* shape_at) {
+  std::size_t accepted = 0;
+  for (std::size_t d = 0; d < shapes.size(); ++d) {
+    KeptFields kept;
+    kept.reference_day = parent.reference_day;
+    kept.reference_id = parent.reference_id;
+    kept.line_day = days[d] + year_wrap(parent.reference_month, months[d]);
+    const std::size_t j = shape_at[d];
+    OrbitElements moved = shapes[j];
+    if (is_day_of_year(days[j]) && is_day_of_year(days[d]))
+      moved.node = float(double(turned_node(node_degrees[j], days[j], days[d])) *
+                         double(p.angles.rad));
+    compute_values(parent.mode, parent.reference, orbit_terms(moved, p.angles),
+                   p.angles, &kept.d, &kept.dp);
+    accepted += child_within_limits(kept) ? 1 : 0;
+  }
+  return accepted;
+}
+
+// A list large enough to be indexed by single days and bins of q (40,000
+// orbits over ten days, a third near the Geminids): a realisation gives
+// each parent what the orbits give one by one.
+TEST(RealisationPass, IndexByDaysAndBinsOfQGivesWhatOrbitsGiveOneByOne) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<std::string> lines = {kHeaderLine};
+  constexpr int kOrbits = 40000;
+  std::vector<OrbitElements> shapes;
+  std::vector<float> node_degrees;
+  std::vector<int> days, months;
+  for (int k = 0; k < kOrbits; ++k) {
+    const int day = 8 + k % 10;
+    const bool geminid = k % 3 == 0;
+    char date[9];
+    std::snprintf(date, sizeof date, "201812%02d", day);
+    const double e = geminid ? 0.88 + 0.03 * unit(random) : unit(random);
+    const double q = geminid ? 0.12 + 0.04 * unit(random) : 1.2 * unit(random);
+    lines.push_back(orbit_text("QZN000", date, e, q,
+                               geminid ? 322 + 6 * unit(random) : 360 * unit(random),
+                               geminid ? 256 + 10 * unit(random) : 360 * unit(random),
+                               geminid ? 20 + 6 * unit(random) : 180 * unit(random)));
+  }
+  std::string list;
+  for (const std::string& line : lines) list += line + "\r\n";
+  const std::string parents = crlf_lines(
+      {orbit_text("004GEM", "20181213", 0.898, 0.137, 324.9, 261.0, 23.2),
+       orbit_text("004QZN", "20181210", 0.898, 0.137, 324.9, 258.0, 23.2),
+       orbit_text("019MON", "20181211", 0.6, 0.2, 130.0, 260.0, 30.0)});
+  const auto prepared = prepare_chance(parents, list);
+  PreparedChance& p = *prepared;
+  const OrbitList& orbits = p.inputs.list;
+  ASSERT_FALSE(orbits.sections[0].grouped_days);
+  ASSERT_GT(orbits.sections[0].bins, 2);
+  for (std::size_t o = 0; o < p.pass.orbit_count(); ++o) {
+    LineBuffer line;
+    ASSERT_TRUE(orbits.line(o, &line));
+    OrbitElements elements;
+    float node = 0;
+    ASSERT_TRUE(read_elements(line, p.angles.rad, &elements));
+    ASSERT_TRUE(read_real_field(columns(line, 67, 6), &node));
+    shapes.push_back(elements);
+    node_degrees.push_back(node);
+    const LineDate date = read_line_date(line);
+    days.push_back(date.day_number);
+    months.push_back(date.month);
+  }
+  std::vector<ParentCount> counts;
+  for (const std::uint64_t r : {1, 2}) {
+    const std::vector<std::uint32_t> shape_at =
+        realisation_shapes(9, r, p.pass.orbit_count());
+    ASSERT_TRUE(p.pass.run(shape_at.data(), p.team, &counts));
+    for (std::size_t job = 0; job < p.inputs.jobs.size(); ++job) {
+      const std::size_t expected =
+          accepted_one_by_one(p, p.inputs.jobs[job], shapes, node_degrees,
+                              days, months, shape_at.data());
+      EXPECT_GT(expected, 0u) << "job " << job;
+      EXPECT_EQ(expected, counts[job].accepted) << "job " << job;
+    }
   }
 }
 
