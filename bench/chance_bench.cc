@@ -22,6 +22,7 @@
 #include "catalogue.h"
 #include "chance/chance_run.h"
 #include "platform/threads.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -105,16 +106,6 @@ void print(const char* what, const Figures& f, double list_mb) {
       f.ok ? "" : " (THE RUN FAILED)");
 }
 
-void write_whole(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr ||
-      std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
-      std::fclose(f) != 0) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(2);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,8 +129,8 @@ int main(int argc, char** argv) {
     shape.rng_start = 2;
     std::string parent_bytes, list_bytes;
     make_catalogue(shape, &parent_bytes, &list_bytes);
-    write_whole(parents, parent_bytes);
-    write_whole(list, list_bytes);
+    write_file(parents, parent_bytes);
+    write_file(list, list_bytes);
   }
   print("(b) synthetic catalogue", best_of(parents, list, threads),
         double(fs::file_size(list)) / 1e6);
