@@ -14,13 +14,15 @@
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
 #include "fuzz_support.h"
+#include "support/test_support.h"
 
 namespace {
 
 ChanceResult estimate(const std::string& parents, const std::string& list,
                       const ChanceOptions& options, int threads) {
-  std::FILE* parent_file = open_bytes(parents);
-  std::FILE* list_file = open_bytes(list);
+  // Files on disk: the list is read by positions and its lines read back.
+  std::FILE* parent_file = file_holding(parents);
+  std::FILE* list_file = file_holding(list);
   if (parent_file == nullptr || list_file == nullptr) std::abort();
   ChanceResult result;
   run_chance(parent_file, list_file, options, threads, &result);
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const ChanceResult one = estimate(parents, list, options, 1);
   const ChanceResult many = estimate(parents, list, options, threads);
   fuzz_check(one.status == many.status && one.line == many.line, "status");
+  fuzz_check(one.status != ChanceStatus::ListUnread, "a list on disk reads");
   if (one.status != ChanceStatus::Done) return 0;
   fuzz_check(report_table(one.heading, one.jobs, one.estimates) ==
                  report_table(many.heading, many.jobs, many.estimates),

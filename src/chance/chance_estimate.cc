@@ -141,8 +141,9 @@ bool estimate_chance(RealisationPass& pass, const ChanceOptions& options,
           if (r < realisations) draw(r + 1, next);
           return;
         }
-        counted[k - 1] =
+        const bool done =
             pass.count_job(active[k - 1], current, &counts[active[k - 1]]);
+        counted[k - 1] = done ? 1 : 0;
       });
       if (std::find(counted.begin(), counted.end(), 0) != counted.end())
         return false;

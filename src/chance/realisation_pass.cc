@@ -1,9 +1,7 @@
 #include "chance/realisation_pass.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
-#include <utility>
 
 #include "chance/sun_longitude.h"
 #include "matching/acceptance.h"

@@ -19,11 +19,8 @@
 #ifndef DCR_CHANCE_REALISATION_PASS_H_
 #define DCR_CHANCE_REALISATION_PASS_H_
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "criteria/criteria.h"
