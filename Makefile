@@ -14,9 +14,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := record_reader_fuzzer single_file_fuzzer two_file_fuzzer \
   gmn_reader_fuzzer cams_reader_fuzzer mdc_reader_fuzzer jpl_reader_fuzzer \
-  export_fuzzer
+  export_fuzzer chance_fuzzer
 # The benchmark programs that `make bench` runs, in bench/ of the build.
-BENCHMARKS ?= two_file_bench single_file_bench
+BENCHMARKS ?= two_file_bench single_file_bench chance_bench
 
 # The Windows program is cross-built and tested under wine where MinGW-w64
 # and wine are installed (.ci/run installs them).

@@ -266,12 +266,14 @@ TEST(CommandLineEndToEnd, HelpAndVersionOnStandardOutput) {
     std::vector<std::string> lines;  // that the text holds
   } cases[] = {
       {{"--help"},
-       {"usage: dcr ", "  annotate ", "  match ", "dcr COMMAND --help"}},
+       {"usage: dcr ", "  annotate ", "  match ", "  chance ",
+        "dcr COMMAND --help"}},
       {{"annotate", "--help"},
        {"usage: dcr annotate [-o OUT] [--threads N] TABLE...\n"}},
       {{"annotate", "t.txt", "--help"}, {"usage: dcr annotate "}},
       {{"match", "--help"},
        {"usage: dcr match [-o OUT] [--threads N] PARENTS LIST\n"}},
+      {{"chance", "--help"}, {"usage: dcr chance [-o REPORT.csv] "}},
   };
   for (const auto& c : cases) {
     const std::string what = testing::PrintToString(c.arguments);

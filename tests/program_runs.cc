@@ -292,6 +292,12 @@ ProgramRun run_linux_program(const std::string& dir,
   return run_command(DCR_PROGRAM_PATH, dir, console_input, {});
 }
 
+ProgramRun run_linux_program_with_arguments(
+    const std::string& dir, const std::vector<std::string>& arguments) {
+  return run_command(DCR_PROGRAM_PATH + shell_words(arguments), dir, "", {},
+                     true);
+}
+
 bool program_is_windows() {
   const char* program = std::getenv("DCR_PROGRAM");
   return program != nullptr && std::string_view(program).ends_with(".exe");

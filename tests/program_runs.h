@@ -62,6 +62,11 @@ ProgramRun run_program_with_arguments(const std::string& dir,
 ProgramRun run_linux_program(const std::string& dir,
                              const std::string& console_input);
 
+// run_program_with_arguments on the Linux program this build made, whatever
+// $DCR_PROGRAM says.
+ProgramRun run_linux_program_with_arguments(
+    const std::string& dir, const std::vector<std::string>& arguments);
+
 // The program under test started in the background, for tests that act on
 // it while it runs: signals, a console reader that goes away, files changed
 // under it. Its console input and output are pipes that the test holds; the

@@ -15,28 +15,9 @@
 
 namespace {
 
-struct CommandResult {
-  int status = -1;
-  std::string out, err;
-};
-
 // Runs "dcr import" with the arguments, in-process.
 CommandResult import(std::initializer_list<std::string> arguments) {
-  std::vector<std::string> words = {"import"};
-  words.insert(words.end(), arguments);
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  CommandResult result;
-  result.status = import_command(int(words.size()), argv.data(), out, err);
-  result.out = file_contents(out);
-  result.err = file_contents(err);
-  std::fclose(out);
-  std::fclose(err);
-  return result;
+  return run_in_process(import_command, "import", arguments);
 }
 
 std::string line(const std::string& text) { return text + "\r\n"; }

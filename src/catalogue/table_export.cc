@@ -44,18 +44,6 @@ bool all_digits(std::string_view text) {
   return text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// A cell of the text as it stands: CP932 to UTF-8, quoted when it must be.
-std::string text_cell(std::string_view text) {
-  std::string utf8 = cp932_to_utf8(text);
-  if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
-  std::string quoted = "\"";
-  for (const char c : utf8) {
-    if (c == '"') quoted.push_back('"');
-    quoted.push_back(c);
-  }
-  return quoted + "\"";
-}
-
 // Empty for "-", asterisks and blanks.
 bool is_empty_value(std::string_view text) {
   return text.empty() || text == "-" ||
@@ -93,6 +81,17 @@ std::string time_cell(std::string_view field) {
 }
 
 }  // namespace
+
+std::string text_cell(std::string_view text) {
+  std::string utf8 = cp932_to_utf8(text);
+  if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
+  std::string quoted = "\"";
+  for (const char c : utf8) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  return quoted + "\"";
+}
 
 std::optional<TableKind> find_table_kind(RecordReader& table,
                                          bool* has_orbit_line) {

@@ -5,6 +5,7 @@
 
 #include "catalogue/export_command.h"
 #include "catalogue/import_command.h"
+#include "chance/chance_command.h"
 #include "cli/messages.h"
 #include "cli/run_commands.h"
 
@@ -31,6 +32,8 @@ constexpr Command kCommands[] = {
      "make one orbit table of GMN, CAMS, IAU MDC or JPL catalogues"},
     {"export", export_command,
      "write the orbit lines of a table dcr wrote as CSV"},
+    {"chance", chance_command,
+     "how many of the orbits match keeps would match by chance"},
 };
 
 void write_help(std::FILE* out) {

@@ -1,6 +1,6 @@
 // dcr: similarity of meteor orbits (D, D' and S criteria) in orbit tables.
 // Without arguments the dialogue; with them the command line for scripts
-// (dcr annotate, match, import, export; dcr --help).
+// (dcr annotate, match, import, export, chance; dcr --help).
 #include <cstdio>
 
 #include "cli/command_line.h"

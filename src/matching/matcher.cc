@@ -27,12 +27,12 @@ class SectionMatcher {
  public:
   SectionMatcher(const OrbitList& list, const ListSection& section,
                  const ParentJob& job, const AngleConstants& angles,
-                 Match* match)
+                 Accepted* accepted)
       : list_(list),
         section_(section),
         job_(job),
         angles_(angles),
-        match_(*match),
+        found_(*accepted),
         limits_(limits_for(job.reference_id)),
         bounds_(bounds_for(job.mode, limits_, angles)),
         plain_(plain_screen_for(job.mode, limits_, angles, job.screen)),
@@ -47,7 +47,7 @@ class SectionMatcher {
     consider(kJanuary, year_wrap(rm, 1));
     consider(kDecember, year_wrap(rm, 12));
     consider(kCarried, year_wrap(rm, job_.carried_month));
-    return !failed_ && write_accepted();
+    return !failed_;
   }
 
  private:
@@ -97,7 +97,7 @@ class SectionMatcher {
       for (; s + 8 <= end && !failed_; s += 8) {
         unsigned pass = screen_eight(plain_, &list_.e[s], &list_.q[s],
                                      &list_.x[s], &list_.y[s], &list_.z[s]);
-        match_.candidates += 8 - std::size_t(std::popcount(pass));
+        found_.candidates += 8 - std::size_t(std::popcount(pass));
         for (; pass != 0; pass &= pass - 1)
           consider_slot(s + std::size_t(std::countr_zero(pass)), shift,
                         check_days);
@@ -111,9 +111,9 @@ class SectionMatcher {
     if (check_days &&
         std::abs(kept_.reference_day - kept_.line_day) > limits_.days)
       return;
-    ++match_.candidates;
+    ++found_.candidates;
     if (surely_rejected(bounds_, job_.screen, list_.screen(s))) return;
-    ++match_.evaluated;
+    ++found_.evaluated;
     OrbitTerms current;
     current.elements = list_.elements(s);
     TermsCache::Entry scratch;
@@ -130,27 +130,52 @@ class SectionMatcher {
     kept_.d = d;
     kept_.dp = dp;
     if (!child_within_limits(kept_)) return;
-    if (!accepted_.push_back({list_.ordinal[s], kept_.line_day, d, dp}))
+    if (!found_.orbits.push_back({list_.ordinal[s], kept_.line_day, d, dp}))
       failed_ = true;
   }
 
-  // The accepted lines, in list order, read back from the file (a run of
-  // lines close to each other by one read), through accept_child, with
-  // their values.
-  bool write_accepted() {
-    std::sort(accepted_.begin(), accepted_.end(),
-              [](const Accepted& a, const Accepted& b) {
+  const OrbitList& list_;
+  const ListSection& section_;
+  const ParentJob& job_;
+  const AngleConstants& angles_;
+  Accepted& found_;
+  const Limits& limits_;
+  const Bounds bounds_;
+  const PlainScreen plain_;
+  const QWindow window_;
+  KeptFields kept_;  // the fields accept_child reads
+  TermsCache::Block block_;
+  bool failed_ = false;
+};
+
+// The accepted orbit lines of a section, in list order, read back from the
+// list's file (a run of lines close to each other by one read), through
+// accept_child, with their values, into the match.
+class AcceptedWriter {
+ public:
+  AcceptedWriter(const OrbitList& list, const ParentJob& job, Match* match)
+      : list_(list), job_(job), match_(*match) {
+    kept_.reference_day = job.reference_day;
+    kept_.reference_id = job.reference_id;
+  }
+
+  bool write(Accepted& found) {
+    match_.candidates += found.candidates;
+    match_.evaluated += found.evaluated;
+    GrowingArray<Accepted::Orbit>& accepted = found.orbits;
+    std::sort(accepted.begin(), accepted.end(),
+              [](const Accepted::Orbit& a, const Accepted::Orbit& b) {
                 return a.ordinal < b.ordinal;
               });
-    if (!match_.lines.reserve(accepted_.size())) return false;
-    for (std::size_t k = 0; k < accepted_.size();) {
+    if (!match_.lines.reserve(accepted.size())) return false;
+    for (std::size_t k = 0; k < accepted.size();) {
       // Lines [k, end) read at once: each within kGap bytes of the one
       // before it, all within kSpan.
-      const std::uint64_t from = list_.offset_of(accepted_[k].ordinal);
-      std::uint64_t to = from + list_.length_of(accepted_[k].ordinal);
+      const std::uint64_t from = list_.offset_of(accepted[k].ordinal);
+      std::uint64_t to = from + list_.length_of(accepted[k].ordinal);
       std::size_t end = k + 1;
-      for (; end < accepted_.size(); ++end) {
-        const std::uint64_t o = accepted_[end].ordinal;
+      for (; end < accepted.size(); ++end) {
+        const std::uint64_t o = accepted[end].ordinal;
         const std::uint64_t at = list_.offset_of(o);
         if (at > to + kGap || at + list_.length_of(o) > from + kSpan) break;
         to = at + list_.length_of(o);
@@ -160,7 +185,7 @@ class SectionMatcher {
               bytes_.size())
         return false;  // the file changed under the run
       for (; k < end; ++k) {
-        const Accepted& a = accepted_[k];
+        const Accepted::Orbit& a = accepted[k];
         const std::size_t n = list_.length_of(a.ordinal);
         LineBuffer line;
         std::memcpy(line.data(),
@@ -181,32 +206,18 @@ class SectionMatcher {
     return true;
   }
 
+ private:
   // Lines read back together: at most kGap bytes apart, kSpan bytes in
   // all: fewer reads, each a call to the system, for some more bytes
   // copied.
   static constexpr std::uint64_t kGap = std::uint64_t(32) << 10,
                                  kSpan = std::uint64_t(256) << 10;
 
-  struct Accepted {
-    std::uint64_t ordinal;
-    std::int32_t line_day;
-    float d, dp;
-  };
-  GrowingArray<Accepted> accepted_;
-  GrowingArray<char> bytes_;
-
   const OrbitList& list_;
-  const ListSection& section_;
   const ParentJob& job_;
-  const AngleConstants& angles_;
   Match& match_;
-  const Limits& limits_;
-  const Bounds bounds_;
-  const PlainScreen plain_;
-  const QWindow window_;
   KeptFields kept_;  // the fields accept_child reads
-  TermsCache::Block block_;
-  bool failed_ = false;
+  GrowingArray<char> bytes_;
 };
 
 }  // namespace
@@ -232,8 +243,18 @@ bool job_fits(const ParentJob& job, const ProcessorState& state) {
          same_bits(job.reference.elements, state.reference);
 }
 
+bool find_accepted(const OrbitList& list, const ListSection& section,
+                   const ParentJob& job, const AngleConstants& angles,
+                   Accepted* accepted) {
+  accepted->orbits.clear();
+  accepted->candidates = accepted->evaluated = 0;
+  return SectionMatcher(list, section, job, angles, accepted).run();
+}
+
 bool match_parent(const OrbitList& list, const ListSection& section,
                   const ParentJob& job, const AngleConstants& angles,
                   Match* match) {
-  return SectionMatcher(list, section, job, angles, match).run();
+  Accepted accepted;
+  return find_accepted(list, section, job, angles, &accepted) &&
+         AcceptedWriter(list, job, match).write(accepted);
 }

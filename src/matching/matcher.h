@@ -52,6 +52,30 @@ struct Match {
   std::size_t candidates = 0, evaluated = 0;
 };
 
+// The orbit lines of a section that the parent accepts, found through the
+// index without their text: each orbit line's ordinal, its day number as
+// the test took it, and its values; in the order of the index, not of the
+// list.
+struct Accepted {
+  struct Orbit {
+    std::uint64_t ordinal;
+    std::int32_t line_day;
+    float d, dp;
+  };
+  GrowingArray<Orbit> orbits;
+  std::size_t candidates = 0, evaluated = 0;
+};
+
+// The search of match_parent alone, on any list indexed as load_orbit_list
+// indexes one (a list made in memory too): the orbit lines of the section
+// inside the parent's day window that child_within_limits accepts.
+//   returns false when there is not enough memory for them
+[[nodiscard]] bool find_accepted(const OrbitList& list,
+                                 const ListSection& section,
+                                 const ParentJob& job,
+                                 const AngleConstants& angles,
+                                 Accepted* accepted);
+
 // The pass of one parent over a section of the indexed list (its
 // comparison lines), without writing: the orbit lines inside the day window
 // that accept_child accepts, as process_line would write them, their text

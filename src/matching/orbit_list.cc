@@ -87,14 +87,6 @@ struct Piece {
   ~Piece() { delete others; }
 };
 
-// True when the orbit's q places it in a bin of q: what the screen prunes
-// by q alone (match_bounds.h) holds for it.
-bool plain(const OrbitElements& o, double sin_incl) {
-  return std::isfinite(o.e) && std::isfinite(o.q) &&
-         std::fabs(o.arg_peri) <= 1000 && std::fabs(o.node) <= 1000 &&
-         std::fabs(o.incl) <= 1000 && sin_incl >= 0;
-}
-
 bool put_varint(GrowingArray<char>& bytes, std::uint64_t value) {
   char buffer[10];
   int n = 0;
@@ -136,7 +128,7 @@ void take_record(const RecordSplitter::Record& record, const char* readable_end,
       terms.elements = orbit.elements;
       fill_d_terms(terms);  // sin(i) as the criteria compute it
       orbit.flags = kElementsRead |
-                    (plain(orbit.elements, terms.sin_incl) ? kPlain : 0);
+                    (in_q_bins(orbit.elements, terms.sin_incl) ? kPlain : 0);
     } else if (piece->unreadable == kNone) {
       piece->unreadable = piece->orbits.size();
       piece->unreadable_record = record_number;
@@ -266,12 +258,8 @@ int q_bin(float q, int bins) {
 // The row of a comparison line in its section's index.
 std::size_t row_of(const ListSection& section, const PieceOrbit& orbit,
                    DayClass c) {
-  const std::size_t day =
-      section.grouped_days ? 0 : std::size_t(orbit.day - section.min_day);
-  const std::size_t bin = (orbit.flags & kPlain) != 0
-                              ? std::size_t(q_bin(orbit.elements.q, section.bins))
-                              : std::size_t(section.bins - 1);
-  return OrbitList::row(section, c, int(day)) + bin;
+  return OrbitList::row_of(section, c, orbit.day, orbit.elements.q,
+                           (orbit.flags & kPlain) != 0);
 }
 
 // Fills the slot from the orbit: its screen, elements and ordinal.
@@ -280,20 +268,38 @@ void fill_slot(OrbitList* list, std::size_t s, const PieceOrbit& orbit,
   OrbitTerms terms{};
   terms.elements = orbit.elements;
   fill_plane_terms(terms);
-  const Screen screen = screen_of(terms);
-  list->e[s] = screen.e;
-  list->q[s] = screen.q;
-  list->x[s] = screen.x;
-  list->y[s] = screen.y;
-  list->z[s] = screen.z;
-  list->flags[s] = std::uint8_t((screen.sin_sign + 1) | screen.usable << 2);
-  list->day[s] = orbit.day;
-  list->angles[s] = {orbit.elements.arg_peri, orbit.elements.node,
-                     orbit.elements.incl};
-  list->ordinal[s] = std::uint32_t(o);
+  list->set_slot(s, terms, orbit.day, std::uint32_t(o));
 }
 
 }  // namespace
+
+bool in_q_bins(const OrbitElements& o, double sin_incl) {
+  return std::isfinite(o.e) && std::isfinite(o.q) &&
+         std::fabs(o.arg_peri) <= 1000 && std::fabs(o.node) <= 1000 &&
+         std::fabs(o.incl) <= 1000 && sin_incl >= 0;
+}
+
+std::size_t OrbitList::row_of(const ListSection& section, int day_class,
+                              int day, float q, bool in_bins) {
+  const int day_index = section.grouped_days ? 0 : day - section.min_day;
+  const int bin = in_bins ? q_bin(q, section.bins) : section.bins - 1;
+  return row(section, day_class, day_index) + std::size_t(bin);
+}
+
+void OrbitList::set_slot(std::size_t s, const OrbitTerms& terms,
+                         std::int16_t base_day, std::uint32_t o) {
+  const Screen screen = screen_of(terms);
+  e[s] = screen.e;
+  q[s] = screen.q;
+  x[s] = screen.x;
+  y[s] = screen.y;
+  z[s] = screen.z;
+  flags[s] = std::uint8_t((screen.sin_sign + 1) | screen.usable << 2);
+  day[s] = base_day;
+  angles[s] = {terms.elements.arg_peri, terms.elements.node,
+               terms.elements.incl};
+  ordinal[s] = o;
+}
 
 Screen screen_of(const OrbitTerms& terms) {
   const OrbitElements& o = terms.elements;
@@ -341,6 +347,7 @@ bool OtherRecords::next(Cursor* cursor, std::uint64_t limit,
 
 bool TermsCache::reset(std::size_t slots, bool with_s) {
   with_s_ = with_s;
+  slots_ = slots;
   // Room for every slot, and for the entries of blocks left part used.
   // Entry numbers, plus 2, fit the 32 bits of the index.
   chunk_count_ = std::min<std::size_t>((slots + slots / 4 + kChunk - 1) / kChunk + 1,
@@ -353,6 +360,12 @@ bool TermsCache::reset(std::size_t slots, bool with_s) {
   for (std::size_t c = 0; c < chunk_count_; ++c)
     chunks_[c].store(nullptr, std::memory_order_relaxed);
   return true;
+}
+
+void TermsCache::clear() {
+  for (std::size_t s = 0; s < slots_; ++s)
+    index_[s].store(0, std::memory_order_relaxed);
+  used_.store(0, std::memory_order_relaxed);
 }
 
 void TermsCache::fill(const OrbitElements& elements,

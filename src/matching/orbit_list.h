@@ -99,6 +99,11 @@ struct ListSection {
 inline constexpr int kQBins = 64;
 inline constexpr float kQBinsPerUnit = 32;
 
+// Whether an orbit with these elements and this sin i (as the criteria
+// compute it) goes in a bin of q ("plain": what the screen prunes by q
+// alone holds for it), not in the last bin of its row.
+bool in_q_bins(const OrbitElements& o, double sin_incl);
+
 // The records that are not orbit lines, in list order, compactly: each as
 // the number of orbit lines since the one before it (a varint), its length
 // (one byte, at most 89, trailing blanks cut) and its bytes.
@@ -139,6 +144,9 @@ class TermsCache {
   TermsCache& operator=(const TermsCache&) = delete;
   ~TermsCache();
   [[nodiscard]] bool reset(std::size_t slots, bool with_s);
+  // Forgets every entry, for slots that hold other orbits now; the memory
+  // stays. Not while a thread reads the cache.
+  void clear();
   // The entries a matcher fills next, taken from the cache a few at a time
   // so that threads do not write to the same cache lines.
   struct Block {
@@ -157,6 +165,7 @@ class TermsCache {
   void fill(const OrbitElements& elements, const AngleConstants& angles,
             Entry* entry) const;
   bool with_s_ = false;
+  std::size_t slots_ = 0;
   mutable Uninitialized<std::atomic<std::uint32_t>> index_;  // 0 none, 1 busy,
                                                              // k + 2: entry k
   std::unique_ptr<std::atomic<Entry*>[]> chunks_;
@@ -229,6 +238,14 @@ struct OrbitList {
             std::size_t(day_index)) *
                std::size_t(section.bins);
   }
+  // The row of an orbit of the section: by its day class, its base day
+  // and, when in_q_bins, its bin of q.
+  static std::size_t row_of(const ListSection& section, int day_class,
+                            int day, float q, bool in_bins);
+  // Fills slot s with an orbit (elements and plane terms filled), its base
+  // day and its ordinal.
+  void set_slot(std::size_t s, const OrbitTerms& terms, std::int16_t base_day,
+                std::uint32_t o);
   std::size_t row_begin(std::size_t row) const { return row_offsets[row]; }
   std::size_t row_end(std::size_t row) const { return row_offsets[row + 1]; }
 };

@@ -31,14 +31,18 @@ class ParentLines {
     if (reader.positioned() && !bytes_.reserve(std::size_t(reader.size()) + 1))
       return false;
     LineBuffer line;
-    while (reader.read(line)) {
-      const int length = trimmed_length(line);
-      const char n = char(length);
-      if (!bytes_.append(&n, 1) ||
-          !bytes_.append(line.data(), std::size_t(length)))
-        return false;
-    }
+    while (reader.read(line))
+      if (!add(line)) return false;
     return true;
+  }
+
+  // Holds one more line.
+  //   returns false when the memory for it cannot be had
+  bool add(const LineBuffer& line) {
+    const int length = trimmed_length(line);
+    const char n = char(length);
+    return bytes_.append(&n, 1) &&
+           bytes_.append(line.data(), std::size_t(length));
   }
 
   // Where the lines are read from, and the number of the next, from 0.
@@ -520,6 +524,17 @@ bool no_memory(Failure* failure) {
 }
 
 }  // namespace
+
+bool foresee_passes(const std::vector<LineBuffer>& parent_lines,
+                    const OrbitList& list, const AngleConstants& angles,
+                    GrowingArray<ParentJob>* jobs) {
+  ParentLines parents;
+  for (const LineBuffer& line : parent_lines)
+    if (!parents.add(line)) return false;
+  ProcessorState state;
+  reset_for_run(state, true);
+  return foresee_jobs(parents, state, &list, angles, jobs);
+}
 
 bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
                   ProcessorState& state, const RunContext& context,

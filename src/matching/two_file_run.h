@@ -29,12 +29,16 @@
 #define DCR_MATCHING_TWO_FILE_RUN_H_
 
 #include <cstdio>
+#include <vector>
 
 #include "failure.h"
+#include "matching/matcher.h"
+#include "matching/orbit_list.h"
 #include "orbit_types.h"
 #include "processor_state.h"
 #include "runs/line_rules.h"
 #include "table/record_io.h"
+#include "util/growing_array.h"
 
 inline constexpr char kParentFileName[] = "KIDO-OYA.out";
 inline constexpr char kOrbitListFileName[] = "KIDO-ALL.out";
@@ -76,5 +80,17 @@ struct TwoFileOptions {
                                 ProcessorState& state,
                                 const RunContext& context, Failure* failure,
                                 const TwoFileOptions& options = {});
+
+// The passes of the parent orbit lines of a run of these parent lines
+// against the indexed list, as the run foresees them (its state reset for
+// the run): each parent's mode, reference, dates and the month its pass
+// begins with; up to the first parent whose elements do not read, and
+// after the first pass none when the list has an orbit line whose elements
+// do not read.
+//   returns false when the memory for them cannot be had
+[[nodiscard]] bool foresee_passes(const std::vector<LineBuffer>& parents,
+                                  const OrbitList& list,
+                                  const AngleConstants& angles,
+                                  GrowingArray<ParentJob>* jobs);
 
 #endif  // DCR_MATCHING_TWO_FILE_RUN_H_

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
 #include "runs/process_line.h"
 #include "table/record_io.h"
@@ -323,6 +324,27 @@ std::string progress_lines(const std::string& id, int references) {
              "\r\n";
   }
   return lines;
+}
+
+CommandResult run_in_process(int (*command)(int, char**, std::FILE*,
+                                            std::FILE*),
+                             const std::string& name,
+                             std::initializer_list<std::string> arguments) {
+  std::vector<std::string> words = {name};
+  words.insert(words.end(), arguments);
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  CommandResult result;
+  result.status = command(int(words.size()), argv.data(), out, err);
+  result.out = file_contents(out);
+  result.err = file_contents(err);
+  std::fclose(out);
+  std::fclose(err);
+  return result;
 }
 
 std::string crlf_lines(std::initializer_list<std::string> lines) {

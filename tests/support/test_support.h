@@ -6,6 +6,7 @@
 #define DCR_TESTS_SUPPORT_TEST_SUPPORT_H_
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +101,20 @@ struct Annotation {
 // Runs the single-file line processor on `table` with a state reset for the
 // run (the kept fields as `state` has them).
 Annotation annotate(const std::string& table, ProcessorState* state = nullptr);
+
+// What a command of the program (dcr import, dcr chance ...) gives when it
+// runs in-process: its exit status and what it wrote to out and err.
+struct CommandResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs command(argc, argv, out, err) with argv[0] = name and the arguments
+// after it, out and err temporary files.
+CommandResult run_in_process(int (*command)(int, char**, std::FILE*,
+                                            std::FILE*),
+                             const std::string& name,
+                             std::initializer_list<std::string> arguments);
 
 // The bytes of lines joined with CR LF, each line ended by CR LF.
 std::string crlf_lines(std::initializer_list<std::string> lines);

@@ -1,0 +1,141 @@
+// The chance estimate (dcr chance) with R = 199 realisations:
+//   (a) the example parent file against the example orbit list
+//       (examples/twofile: 104 parents, 1,034 orbits);
+//   (b) 1,000 parents x 1,000,000 orbits of a synthetic catalogue
+//       (catalogue.h).
+// Each run is made in a process of its own, so that its peak memory is its
+// own; the wall time of the run itself (reading, indexing, the real passes,
+// the realisations, the statistics) is printed with it. Figures, not a
+// timed test: `make bench` prints them; nothing fails on them.
+//
+// Usage: chance_bench [orbits of (b), default 1000000]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "catalogue.h"
+#include "chance/chance_run.h"
+#include "platform/threads.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 3;  // runs of each case; the best is printed
+
+struct Figures {
+  double seconds = 0;  // the run, as the child timed it
+  long peak_kib = 0;   // the child's largest resident set
+  std::size_t parents = 0, orbits = 0, active = 0, floor = 0;
+  bool ok = false;
+};
+
+// Runs the estimate in a child process: the parent and list files are
+// read there. The bench has started no thread before, so that a fork may
+// go on without an exec.
+Figures run_child(const std::string& parents, const std::string& list,
+                  int threads) {
+  int ends[2];
+  if (pipe(ends) != 0) std::exit(2);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    std::FILE* p = std::fopen(parents.c_str(), "rb");
+    std::FILE* l = std::fopen(list.c_str(), "rb");
+    if (p == nullptr || l == nullptr) _exit(2);
+    const Clock::time_point start = Clock::now();
+    ChanceResult result;
+    run_chance(p, l, ChanceOptions(), threads, &result);
+    const double seconds =
+        std::chrono::duration<double>(Clock::now() - start).count();
+    std::size_t floor = 0;
+    for (const ParentEstimate& e : result.estimates) floor += e.floor ? 1 : 0;
+    char report[256];
+    const int n = std::snprintf(
+        report, sizeof report, "%.6f %d %zu %zu %zu %zu\n", seconds,
+        result.status == ChanceStatus::Done ? 1 : 0, result.heading.parents,
+        result.heading.orbits, result.heading.active, floor);
+    if (write(ends[1], report, std::size_t(n)) != n) _exit(2);
+    _exit(0);
+  }
+  close(ends[1]);
+  char report[256] = {};
+  std::size_t got = 0;
+  for (ssize_t n; got + 1 < sizeof report &&
+                  (n = read(ends[0], report + got, sizeof report - 1 - got)) > 0;)
+    got += std::size_t(n);
+  close(ends[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Figures f;
+  int ok = 0;
+  f.ok = std::sscanf(report, "%lf %d %zu %zu %zu %zu", &f.seconds, &ok,
+                     &f.parents, &f.orbits, &f.active, &f.floor) == 6 &&
+         ok == 1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  f.peak_kib = usage.ru_maxrss;
+  return f;
+}
+
+Figures best_of(const std::string& parents, const std::string& list,
+                int threads) {
+  Figures best;
+  for (int round = 0; round < kRounds; ++round) {
+    const Figures f = run_child(parents, list, threads);
+    if (round == 0 || (f.ok && f.seconds < best.seconds)) best = f;
+  }
+  return best;
+}
+
+void print(const char* what, const Figures& f, double list_mb) {
+  std::printf(
+      "%s: %zu parents (%zu with list dates in their window, %zu at the "
+      "floor) x %zu orbits (list %.1f MB), R = 199: %.3f s (best of %d), "
+      "peak memory %.1f MB%s\n",
+      what, f.parents, f.active, f.floor, f.orbits, list_mb, f.seconds,
+      kRounds, double(f.peak_kib) * 1024 / 1e6,
+      f.ok ? "" : " (THE RUN FAILED)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long orbits = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const int threads = thread_count(0);  // as the program: affinity, DCR_THREADS
+  const fs::path examples = fs::path(DCR_SOURCE_DIR) / "examples" / "twofile";
+  const std::string example_list = (examples / "KIDO-ALL.out").string();
+  print("(a) examples/twofile",
+        best_of((examples / "KIDO-OYA.out").string(), example_list, threads),
+        double(fs::file_size(example_list)) / 1e6);
+
+  const fs::path dir =
+      fs::temp_directory_path() / ("dcr-chance-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string parents = (dir / "KIDO-OYA.out").string();
+  const std::string list = (dir / "KIDO-ALL.out").string();
+  {
+    CatalogueShape shape;
+    shape.showers = 1000;
+    shape.meteors = orbits;
+    shape.rng_start = 2;
+    std::string parent_bytes, list_bytes;
+    make_catalogue(shape, &parent_bytes, &list_bytes);
+    write_file(parents, parent_bytes);
+    write_file(list, list_bytes);
+  }
+  print("(b) synthetic catalogue", best_of(parents, list, threads),
+        double(fs::file_size(list)) / 1e6);
+  std::printf("threads: %d\n", threads);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return 0;
+}

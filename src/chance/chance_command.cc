@@ -1,0 +1,229 @@
+#include "chance/chance_command.h"
+
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/messages.h"
+#include "catalogue/output_file.h"
+#include "chance/chance_messages.h"
+#include "chance/chance_report.h"
+#include "chance/chance_run.h"
+#include "cli/arguments.h"
+#include "cli/messages.h"
+#include "dialogue/failure_report.h"
+#include "platform/file_system.h"
+#include "platform/threads.h"
+
+namespace {
+
+constexpr std::string_view kCommand = "chance";
+constexpr std::uint64_t kMinRealisations = 2, kMaxRealisations = 999999;
+
+const char kHelp[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
+                  [--threads N] PARENTS LIST
+
+How many of the orbits that a two-file run keeps for each parent would lie
+that close by chance. PARENTS and LIST are a parent file and an orbit list
+as the two-file run reads them (KIDO-OYA.out and KIDO-ALL.out); an orbit is
+kept exactly as that run keeps it (within 5 days and D <= 0.2 or D' <= 0.1;
+8 days, 0.3 and 0.15 under a parent whose ID has QZN in columns 4-6).
+
+The background is made of the list itself, R times over: each realisation
+gives every orbit's e, q, omega and i the date of another orbit, drawn at
+random (a permutation), and turns its node with the Sun by the days between
+the two dates. Then, for every parent:
+  kept      k, the orbits of LIST kept
+  window    f, the share of LIST whose date lies in the parent's window
+  expected  the orbits expected to be kept by chance: the mean over the
+            realisations of the synthetic orbits kept, leaving out the
+            shapes of the parent's own k (and of parents at the floor more
+            than 10 days away), divided by 1 - f
+  spread    their standard deviation, divided by 1 - f
+  p         (1 + the realisations keeping k or more) / (R + 1)
+  flags     floor: p is 1 / (R + 1), the smallest R allows; short: f > 0.2,
+            the list is too short in time to tell a shower from the
+            background
+A parent without a date of LIST in its window has k, expected and spread 0
+and p = 1. The heading names R, the seed, the list's size and the false
+alarms expected: the parents with f > 0, times 0.05.
+
+Options
+  -o REPORT.csv     write the report as CSV too (UTF-8, RFC 4180, CR LF):
+                    parent,kept,window_share,expected,spread,p,flags; it
+                    appears when complete
+  --realisations R  the number of realisations, 2 to 999999 (default 199)
+  --seed S          the seed, 0 to 18446744073709551615 (default 1); the
+                    same seed gives the same report on any machine, with
+                    any number of threads
+  --threads N       compute on N threads (N >= 1; without it DCR_THREADS, or
+                    as many as the processors dcr may use)
+  --help            this text
+
+A LIST with a ZEMLO line is refused: in a two-file run it starts a section
+with a parent of its own.
+
+Standard error gets a summary line or what went wrong (in Japanese). Exit
+status: 0 when the report was written, 1 when a file does not open, an
+orbital element is not a number, LIST has a ZEMLO line or cannot be read by
+positions (a pipe), memory runs out, REPORT.csv is an input, or an output
+cannot be written (nothing is left at REPORT.csv then), 2 for a wrong
+command line.
+)";
+
+// An unsigned decimal number, digits only, within [low, high].
+bool parse_number(std::string_view text, std::uint64_t low, std::uint64_t high,
+                  std::uint64_t* value) {
+  std::uint64_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  if (text.empty() || error != std::errc() || stop != end || v < low ||
+      v > high)
+    return false;
+  *value = v;
+  return true;
+}
+
+// The message of a run that did not end with a report.
+std::string failure_message(const ChanceResult& result,
+                            std::string_view parents, std::string_view list) {
+  switch (result.status) {
+    case ChanceStatus::UnreadableParent:
+      return message::run_failed(FailureKind::ElementUnreadable, parents,
+                                 result.line);
+    case ChanceStatus::UnreadableOrbit:
+      return message::run_failed(FailureKind::ElementUnreadable, list,
+                                 result.line);
+    case ChanceStatus::Directive:
+      return chance_message::directive_in_list(list);
+    case ChanceStatus::TooLarge:
+      return chance_message::list_too_large(list);
+    case ChanceStatus::ListUnread:
+      return message::cannot_read(list);
+    case ChanceStatus::NoMemory:
+    case ChanceStatus::Done:
+      break;
+  }
+  return std::string(failure_kind_text(FailureKind::NoMemory));
+}
+
+bool write_all(std::FILE* file, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+         std::fflush(file) == 0;
+}
+
+}  // namespace
+
+int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  std::optional<std::string> output;
+  ChanceOptions options;
+  int threads = 0;  // 0: thread_count's own choice
+  // The options that take a value, and what each makes of it (false: not
+  // a value it takes).
+  struct ValueOption {
+    std::string_view name;
+    std::function<bool(std::string_view)> take;
+  };
+  const ValueOption value_options[] = {
+      {"-o",
+       [&](std::string_view v) {
+         output = std::string(v);
+         return true;
+       }},
+      {"--realisations",
+       [&](std::string_view v) {
+         return parse_number(v, kMinRealisations, kMaxRealisations,
+                             &options.realisations);
+       }},
+      {"--seed",
+       [&](std::string_view v) {
+         return parse_number(v, 0, UINT64_MAX, &options.seed);
+       }},
+      {"--threads",
+       [&](std::string_view v) { return parse_thread_count(v, &threads); }},
+  };
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view argument = walk.option();
+    if (argument == "--help") {
+      std::fputs(kHelp, out);
+      return 0;
+    }
+    OptionValue given = OptionValue::NotThisOption;
+    for (const ValueOption& option : value_options) {
+      std::string_view value;
+      given = walk.value_of(option.name, &value);
+      if (given == OptionValue::Given && !option.take(value))
+        return command_line_error(err, message::bad_value(argument), kCommand);
+      if (given != OptionValue::NotThisOption) break;
+    }
+    if (given == OptionValue::NotThisOption)
+      return command_line_error(err, message::unknown_option(argument),
+                                kCommand);
+    if (given == OptionValue::Missing)
+      return command_line_error(err, message::no_value(argument), kCommand);
+  }
+  const std::vector<std::string_view>& operands = walk.operands();
+  if (operands.size() != 2)
+    return command_line_error(
+        err, operands.empty() ? message::no_file() : message::two_files(),
+        kCommand);
+
+  const std::string parents_name(operands[0]), list_name(operands[1]);
+  for (const std::string& input : {parents_name, list_name}) {
+    if (output && same_file(output->c_str(), input.c_str())) {
+      write_message(err, message::output_is_input(input));
+      return 1;
+    }
+  }
+  std::FILE* parents = open_for_reading(parents_name.c_str());
+  if (parents == nullptr) {
+    write_message(err, message::run_failed(FailureKind::InputOpen, parents_name));
+    return 1;
+  }
+  std::FILE* list = open_for_reading(list_name.c_str());
+  if (list == nullptr) {
+    std::fclose(parents);
+    write_message(err, message::run_failed(FailureKind::InputOpen, list_name));
+    return 1;
+  }
+  OutputFile csv_file;
+  if (output && !csv_file.open(*output)) {
+    std::fclose(parents);
+    std::fclose(list);
+    write_message(err, message::cannot_write(*output));
+    return 1;
+  }
+
+  ChanceResult result;
+  run_chance(parents, list, options, thread_count(threads), &result);
+  std::fclose(parents);
+  std::fclose(list);
+  if (result.status != ChanceStatus::Done) {
+    write_message(err, failure_message(result, parents_name, list_name));
+    return 1;
+  }
+  // The CSV first: when it cannot be written, nothing is reported.
+  if (output && (!write_all(csv_file.file(),
+                            report_csv(result.heading, result.jobs,
+                                       result.estimates)) ||
+                 !csv_file.commit())) {
+    write_message(err, message::cannot_write(*output));
+    return 1;
+  }
+  if (!write_all(out,
+                 report_table(result.heading, result.jobs, result.estimates))) {
+    write_message(err, message::cannot_write(message::standard_output()));
+    return 1;
+  }
+  write_message(err,
+                chance_message::summary(
+                    result.heading.parents, result.heading.orbits,
+                    result.heading.realisations, result.heading.active,
+                    significant_parents(result.heading, result.estimates),
+                    false_alarms(result.heading)));
+  return 0;
+}

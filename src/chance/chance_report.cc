@@ -1,0 +1,148 @@
+#include "chance/chance_report.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "catalogue/field_text.h"
+#include "catalogue/table_export.h"
+
+const char kChanceCsvHeader[] = "parent,kept,window_share,expected,spread,p,flags";
+
+namespace {
+
+constexpr double kLevel = 0.05;  // the level of the false alarms
+constexpr std::uint64_t kLevelInverse = 20;
+constexpr int kShareDecimals = 4, kExpectedDecimals = 3;
+
+// The value rounded to `decimals` places, as to_chars rounds: exactly,
+// ties to even, the same on every platform.
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> text;
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(),
+                                          value, std::chars_format::fixed,
+                                          decimals);
+  if (error != std::errc()) return "-";  // beyond 64 characters: never here
+  return std::string(text.data(), end);
+}
+
+// The places of p: those of R + 1 and one more (199 -> 0.0050).
+int p_decimals(std::uint64_t realisations) {
+  int digits = 1;
+  for (std::uint64_t n = realisations + 1; n >= 10; n /= 10) ++digits;
+  return digits + 1;
+}
+
+std::string flags(const ParentEstimate& e) {
+  std::string text;
+  if (e.floor) text = "floor";
+  if (e.short_list) text += text.empty() ? "short" : " short";
+  return text;
+}
+
+// The cells of one parent, as the table and the CSV write them ("" for a
+// value that is not defined).
+struct Cells {
+  std::string kept, share, expected, spread, p, flags;
+};
+
+Cells cells_of(const ReportHeading& heading, const ParentEstimate& e) {
+  Cells c;
+  c.kept = std::to_string(e.kept);
+  c.share = fixed(e.window_share, kShareDecimals);
+  if (e.defined) {
+    c.expected = fixed(e.expected, kExpectedDecimals);
+    c.spread = fixed(e.spread, kExpectedDecimals);
+  }
+  c.p = fixed(e.p, p_decimals(heading.realisations));
+  c.flags = flags(e);
+  return c;
+}
+
+void pad_left(std::string* line, std::string_view cell, std::size_t width) {
+  line->append(width - std::min(width, cell.size()), ' ');
+  line->append(cell);
+}
+
+}  // namespace
+
+std::string false_alarms(const ReportHeading& heading) {
+  return fixed(double(heading.active) * kLevel, 2);
+}
+
+std::size_t significant_parents(const ReportHeading& heading,
+                                const std::vector<ParentEstimate>& estimates) {
+  std::size_t n = 0;
+  for (const ParentEstimate& e : estimates)
+    if ((1 + e.at_least_kept) * kLevelInverse <= heading.realisations + 1) ++n;
+  return n;
+}
+
+std::string report_table(const ReportHeading& heading,
+                         const std::vector<ParentJob>& jobs,
+                         const std::vector<ParentEstimate>& estimates) {
+  std::string table = "dcr chance: " + std::to_string(heading.realisations) +
+                      " realisations, seed " + std::to_string(heading.seed) +
+                      ", " + std::to_string(heading.orbits) +
+                      " orbit lines in the list\r\n";
+  table += std::to_string(heading.parents) + " parents, " +
+           std::to_string(heading.active) +
+           " with list dates in their window: " +
+           false_alarms(heading) +
+           " false alarms expected at p <= 0.05\r\n";
+
+  std::vector<Cells> rows;
+  rows.reserve(estimates.size());
+  for (const ParentEstimate& e : estimates) {
+    rows.push_back(cells_of(heading, e));
+    if (!e.defined) rows.back().expected = rows.back().spread = "-";
+  }
+  // Each number column as wide as its widest cell or its title.
+  Cells titles{"kept", "window", "expected", "spread", "p", "flags"};
+  const auto width = [&](std::string Cells::*cell) {
+    std::size_t w = (titles.*cell).size();
+    for (const Cells& row : rows) w = std::max(w, (row.*cell).size());
+    return w;
+  };
+  const std::size_t kept_width = width(&Cells::kept),
+                    share_width = width(&Cells::share),
+                    expected_width = width(&Cells::expected),
+                    spread_width = width(&Cells::spread),
+                    p_width = width(&Cells::p);
+  const auto line_of = [&](std::string_view parent, const Cells& c) {
+    std::string line(parent);
+    line += "  ";
+    pad_left(&line, c.kept, kept_width);
+    line += "  ";
+    pad_left(&line, c.share, share_width);
+    line += "  ";
+    pad_left(&line, c.expected, expected_width);
+    line += "  ";
+    pad_left(&line, c.spread, spread_width);
+    line += "  ";
+    pad_left(&line, c.p, p_width);
+    if (!c.flags.empty()) line += "  " + c.flags;
+    return line + "\r\n";
+  };
+  table += line_of("parent", titles);
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    table += line_of(std::string_view(jobs[k].reference_id.data(),
+                                      jobs[k].reference_id.size()),
+                     rows[k]);
+  return table;
+}
+
+std::string report_csv(const ReportHeading& heading,
+                       const std::vector<ParentJob>& jobs,
+                       const std::vector<ParentEstimate>& estimates) {
+  std::string csv = std::string(kChanceCsvHeader) + "\r\n";
+  for (std::size_t k = 0; k < estimates.size(); ++k) {
+    const Cells c = cells_of(heading, estimates[k]);
+    const std::string_view id(jobs[k].reference_id.data(),
+                              jobs[k].reference_id.size());
+    csv += text_cell(trim(id)) + "," + c.kept + "," + c.share + "," +
+           c.expected + "," + c.spread + "," + c.p + "," + c.flags + "\r\n";
+  }
+  return csv;
+}

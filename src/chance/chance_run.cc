@@ -1,0 +1,103 @@
+#include "chance/chance_run.h"
+
+#include "chance/realisation_pass.h"
+#include "matching/input_records.h"
+#include "matching/orbit_list.h"
+#include "matching/two_file_run.h"
+#include "table/line_format.h"
+#include "util/growing_array.h"
+#include "util/worker_team.h"
+
+namespace {
+
+// The 1-based number of the first orbit line among the parent lines whose
+// elements do not read, or 0.
+std::size_t first_unreadable(const std::vector<LineBuffer>& lines, float rad) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    OrbitElements ignored;
+    if (classify_line(lines[k], nullptr) == LineKind::Orbit &&
+        !read_elements(lines[k], rad, &ignored))
+      return k + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
+                                const AngleConstants& angles, WorkerTeam& team,
+                                ChanceInputs* inputs, std::size_t* line) {
+  InputRecords parent_reader(parent_file), list_reader(list_file);
+  if (!parent_reader.ready() || !list_reader.ready())
+    return ChanceStatus::NoMemory;
+  std::vector<LineBuffer> parents;
+  for (LineBuffer record; parent_reader.read(record);) parents.push_back(record);
+  *line = first_unreadable(parents, angles.rad);
+  if (*line != 0) return ChanceStatus::UnreadableParent;
+
+  if (!list_reader.positioned()) return ChanceStatus::ListUnread;
+  TermsNeeded needed;
+  for (const LineBuffer& parent : parents) {
+    CriterionMode mode = CriterionMode::DAndDPrime;
+    if (classify_line(parent, &mode) == LineKind::Directive &&
+        mode == CriterionMode::DAndS)
+      needed.s = true;
+  }
+  OrbitList& list = inputs->list;
+  switch (load_orbit_list(list_file, list_reader.start(), list_reader.size(),
+                          angles, team, needed, ListReading(), &list)) {
+    case ListLoad::Indexed:
+      break;
+    case ListLoad::TooLarge:
+      return ChanceStatus::TooLarge;
+    case ListLoad::NoMemory:
+      return ChanceStatus::NoMemory;
+    case ListLoad::NotAFile:
+      return ChanceStatus::ListUnread;
+  }
+  if (list.directive) return ChanceStatus::Directive;
+  if (list.unreadable != UINT64_MAX) {
+    *line = std::size_t(list.unreadable_record) + 1;
+    return ChanceStatus::UnreadableOrbit;
+  }
+  // The passes as the two-file run foresees them: the month each begins
+  // with included.
+  GrowingArray<ParentJob> jobs;
+  if (!foresee_passes(parents, list, angles, &jobs))
+    return ChanceStatus::NoMemory;
+  inputs->jobs.assign(jobs.begin(), jobs.end());
+  return ChanceStatus::Done;
+}
+
+void run_chance(std::FILE* parent_file, std::FILE* list_file,
+                const ChanceOptions& options, int threads,
+                ChanceResult* result) {
+  *result = ChanceResult();
+  const AngleConstants angles = make_angle_constants();
+  WorkerTeam team(threads - 1);
+  ChanceInputs inputs;
+  result->status = read_chance_inputs(parent_file, list_file, angles, team,
+                                      &inputs, &result->line);
+  if (result->status != ChanceStatus::Done) return;
+  RealisationPass pass;
+  switch (pass.prepare(inputs.list, inputs.jobs, angles, team)) {
+    case RealisationPass::Prepared::Done:
+      break;
+    case RealisationPass::Prepared::NoMemory:
+      result->status = ChanceStatus::NoMemory;
+      return;
+    case RealisationPass::Prepared::ListChanged:
+      result->status = ChanceStatus::ListUnread;
+      return;
+  }
+  if (!estimate_chance(pass, options, team, &result->estimates)) {
+    result->status = ChanceStatus::NoMemory;
+    return;
+  }
+  result->jobs = inputs.jobs;
+  result->heading.realisations = options.realisations;
+  result->heading.seed = options.seed;
+  result->heading.orbits = pass.orbit_count();
+  result->heading.parents = inputs.jobs.size();
+  result->heading.active = pass.active().size();
+}

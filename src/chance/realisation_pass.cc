@@ -1,0 +1,282 @@
+#include "chance/realisation_pass.h"
+
+#include <algorithm>
+#include <map>
+
+#include "chance/sun_longitude.h"
+#include "matching/acceptance.h"
+#include "table/days.h"
+#include "table/line_format.h"
+
+namespace {
+
+constexpr std::size_t kPositionsPerTask = 4096;
+
+// The node field (Ω), the fourth of the element fields.
+constexpr int kNodeColumn = kElementColumn + 3 * kElementWidth;
+
+// The parents' kept sets as groups of shapes (KeptGroups).
+KeptGroups group_kept_sets(const std::vector<ParentTruth>& truth,
+                           std::size_t orbits) {
+  std::vector<std::vector<std::uint32_t>> owners(orbits);
+  for (std::size_t job = 0; job < truth.size(); ++job)
+    for (const std::uint32_t ordinal : truth[job].kept)
+      owners[ordinal].push_back(std::uint32_t(job));
+  KeptGroups groups;
+  groups.group_of.assign(orbits, 0);
+  groups.owners.emplace_back();
+  std::map<std::vector<std::uint32_t>, std::uint32_t> numbers;
+  for (std::size_t ordinal = 0; ordinal < orbits; ++ordinal) {
+    if (owners[ordinal].empty()) continue;
+    const auto [at, added] = numbers.emplace(
+        owners[ordinal], std::uint32_t(groups.owners.size()));
+    if (added) groups.owners.push_back(owners[ordinal]);
+    groups.group_of[ordinal] = at->second;
+  }
+  return groups;
+}
+
+// The orbit lines of the list in each day class, by base day, summed:
+// how many lie in a day window.
+class DayCounts {
+ public:
+  DayCounts(const std::int16_t* days, const std::uint8_t* classes,
+            std::size_t n) {
+    for (std::size_t o = 0; o < n; ++o) {
+      min_day_ = std::min<int>(min_day_, days[o]);
+      max_day_ = std::max<int>(max_day_, days[o]);
+    }
+    if (n == 0) return;
+    const std::size_t width = std::size_t(max_day_ - min_day_) + 2;
+    for (std::vector<std::size_t>& sums : sums_) sums.assign(width, 0);
+    for (std::size_t o = 0; o < n; ++o)
+      ++sums_[classes[o]][std::size_t(days[o] - min_day_) + 1];
+    for (std::vector<std::size_t>& sums : sums_)
+      for (std::size_t k = 1; k < width; ++k) sums[k] += sums[k - 1];
+  }
+
+  // The lines of the class with base day in [first, last].
+  std::size_t within(int day_class, int first, int last) const {
+    first = std::max(first, min_day_);
+    last = std::min(last, max_day_);
+    if (first > last) return 0;
+    const std::vector<std::size_t>& sums = sums_[day_class];
+    return sums[std::size_t(last - min_day_) + 1] -
+           sums[std::size_t(first - min_day_)];
+  }
+
+  // The lines whose date passes the window of the job, as the matcher takes
+  // each class: line day = base day + the year wrap of the class.
+  std::size_t window(const ParentJob& job) const {
+    const int days = limits_for(job.reference_id).days;
+    const int r = job.reference_day, rm = job.reference_month;
+    const auto in = [&](int day_class, int shift) {
+      return within(day_class, r - shift - days, r - shift + days);
+    };
+    return in(kOtherMonth, 0) + in(kJanuary, year_wrap(rm, 1)) +
+           in(kDecember, year_wrap(rm, 12)) +
+           in(kCarried, year_wrap(rm, job.carried_month));
+  }
+
+ private:
+  int min_day_ = INT32_MAX, max_day_ = INT32_MIN;
+  std::vector<std::size_t> sums_[kDayClasses];
+};
+
+}  // namespace
+
+RealisationPass::Prepared RealisationPass::prepare(
+    const OrbitList& list, const std::vector<ParentJob>& jobs,
+    const AngleConstants& angles, WorkerTeam& team) {
+  list_ = &list;
+  jobs_ = &jobs;
+  angles_ = angles;
+  const std::size_t orbits = std::size_t(list.orbits);
+  const ListSection& section = list.sections[0];
+  const std::size_t rows = list.row_offsets.size() - 1;
+
+  // The day and day class of each position, from the list's index.
+  if (!position_day_.reset(orbits) || !position_class_.reset(orbits))
+    return Prepared::NoMemory;
+  const std::size_t class_rows =
+      std::size_t(section.days) * std::size_t(section.bins);
+  for (std::size_t row = 0; row < rows; ++row) {
+    const auto day_class = std::uint8_t((row - section.first_row) / class_rows);
+    for (std::size_t s = list.row_begin(row); s < list.row_end(row); ++s) {
+      position_day_[list.ordinal[s]] = list.day[s];
+      position_class_[list.ordinal[s]] = day_class;
+    }
+  }
+
+  // The real list, by the engine's matcher.
+  truth_.assign(jobs.size(), ParentTruth());
+  std::vector<char> failed(jobs.size(), 0);
+  const DayCounts day_counts(position_day_.data(), position_class_.data(),
+                             orbits);
+  team.run(jobs.size(), [&](std::size_t job) {
+    Accepted accepted;
+    ParentTruth& truth = truth_[job];
+    if (!find_accepted(list, section, jobs[job], angles, &accepted)) {
+      failed[job] = 1;
+      return;
+    }
+    truth.kept.reserve(accepted.orbits.size());
+    for (const Accepted::Orbit& orbit : accepted.orbits)
+      truth.kept.push_back(std::uint32_t(orbit.ordinal));
+    std::sort(truth.kept.begin(), truth.kept.end());
+    truth.window = day_counts.window(jobs[job]);
+  });
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+    return Prepared::NoMemory;
+  active_.clear();
+  for (std::size_t job = 0; job < jobs.size(); ++job)
+    if (truth_[job].window > 0) active_.push_back(job);
+  groups_ = group_kept_sets(truth_, orbits);
+
+  // The shapes, as the lines read.
+  if (!shapes_.reset(orbits)) return Prepared::NoMemory;
+  const std::size_t tasks = (orbits + kPositionsPerTask - 1) / kPositionsPerTask;
+  std::vector<char> unread(tasks, 0);
+  team.run(tasks, [&](std::size_t task) {
+    const std::size_t to = std::min(orbits, (task + 1) * kPositionsPerTask);
+    for (std::size_t o = task * kPositionsPerTask; o < to; ++o) {
+      LineBuffer line;
+      Shape shape{};
+      // Both read, the list having no unreadable orbit line, unless the
+      // file changed.
+      if (!list.line(o, &line) ||
+          !read_elements(line, angles.rad, &shape.elements) ||
+          !read_real_field(columns(line, kNodeColumn, kElementWidth),
+                           &shape.node_degrees)) {
+        unread[task] = 1;
+        return;
+      }
+      shape.day = position_day_[o];
+      OrbitTerms plane{};
+      plane.elements = shape.elements;
+      fill_plane_terms(plane);
+      shape.sin_incl = plane.sin_incl;
+      shape.cos_incl = plane.cos_incl;
+      shapes_[o] = shape;
+    }
+  });
+  if (std::find(unread.begin(), unread.end(), 1) != unread.end())
+    return Prepared::ListChanged;
+
+  // The synthetic list: the list's one section, rows and slots of its own.
+  bool with_s = false;
+  for (const ParentJob& job : jobs)
+    if (job.mode == CriterionMode::DAndS) with_s = true;
+  synthetic_.orbits = list.orbits;
+  if (!synthetic_.sections.push_back(section) ||
+      !synthetic_.row_offsets.reset(rows + 1) ||
+      !synthetic_.reset_slots(orbits) ||
+      !synthetic_.terms.reset(orbits, with_s) ||
+      !row_of_position_.reset(orbits) || !next_slot_.reset(rows + 1))
+    return Prepared::NoMemory;
+  return Prepared::Done;
+}
+
+OrbitTerms RealisationPass::synthetic_orbit(
+    std::size_t position, const std::uint32_t* shape_at) const {
+  const Shape& shape = shapes_[shape_at[position]];
+  OrbitTerms terms{};
+  terms.elements = shape.elements;
+  // The node turns with the Sun from the shape's date to the position's,
+  // unless either date is no day of the year (an unreadable date: 0).
+  const int from = shape.day;
+  const int to = position_day_[position];
+  if (is_day_of_year(from) && is_day_of_year(to))
+    terms.elements.node = float(
+        double(turned_node(shape.node_degrees, from, to)) * double(angles_.rad));
+  terms.sin_incl = shape.sin_incl;
+  terms.cos_incl = shape.cos_incl;
+  return terms;
+}
+
+void RealisationPass::place_shapes(const std::uint32_t* shape_at,
+                                   WorkerTeam& team) {
+  const std::size_t orbits = orbit_count();
+  const std::size_t rows = synthetic_.row_offsets.size() - 1;
+  const ListSection& section = synthetic_.sections[0];
+  // The row of each synthetic orbit.
+  const std::size_t tasks = (orbits + kPositionsPerTask - 1) / kPositionsPerTask;
+  team.run(tasks, [&](std::size_t task) {
+    const std::size_t to = std::min(orbits, (task + 1) * kPositionsPerTask);
+    for (std::size_t p = task * kPositionsPerTask; p < to; ++p) {
+      const OrbitTerms terms = synthetic_orbit(p, shape_at);
+      row_of_position_[p] = std::uint32_t(OrbitList::row_of(
+          section, position_class_[p], position_day_[p], terms.elements.q,
+          in_q_bins(terms.elements, terms.sin_incl)));
+    }
+  });
+  // The rows' slots (a counting sort, in list order within a row).
+  std::uint32_t* offsets = synthetic_.row_offsets.data();
+  std::fill(offsets, offsets + rows + 1, 0);
+  for (std::size_t p = 0; p < orbits; ++p) ++offsets[row_of_position_[p] + 1];
+  for (std::size_t r = 1; r <= rows; ++r) offsets[r] += offsets[r - 1];
+  std::copy(offsets, offsets + rows + 1, next_slot_.data());
+  // Each thread fills the slots of a share of the rows.
+  const std::size_t shares = std::size_t(team.helpers()) + 1;
+  std::vector<std::size_t> share_row(shares + 1);
+  for (std::size_t t = 0, row = 0; t <= shares; ++t) {
+    const std::size_t slot = orbits / shares * t + std::min(t, orbits % shares);
+    while (row < rows && offsets[row] < slot) ++row;
+    share_row[t] = t == shares ? rows : row;
+  }
+  team.run(shares, [&](std::size_t t) {
+    const std::size_t first = share_row[t], last = share_row[t + 1];
+    if (first >= last) return;
+    for (std::size_t p = 0; p < orbits; ++p) {
+      const std::uint32_t row = row_of_position_[p];
+      if (row < first || row >= last) continue;
+      synthetic_.set_slot(next_slot_[row]++, synthetic_orbit(p, shape_at),
+                          position_day_[p], std::uint32_t(p));
+    }
+  });
+  synthetic_.terms.clear();
+}
+
+bool RealisationPass::count_job(std::size_t job, const std::uint32_t* shape_at,
+                                ParentCount* count) const {
+  count->accepted = 0;
+  count->reduced = 0;
+  count->foreign.clear();
+  Accepted accepted;
+  if (!find_accepted(synthetic_, synthetic_.sections[0], (*jobs_)[job],
+                     angles_, &accepted))
+    return false;
+  std::vector<std::uint32_t> foreign;
+  for (const Accepted::Orbit& orbit : accepted.orbits) {
+    ++count->accepted;
+    const std::uint32_t group = groups_.group_of[shape_at[orbit.ordinal]];
+    if (group == 0) {
+      ++count->reduced;
+      continue;
+    }
+    const std::vector<std::uint32_t>& owners = groups_.owners[group];
+    if (std::binary_search(owners.begin(), owners.end(), std::uint32_t(job)))
+      continue;  // a shape of its own kept set
+    ++count->reduced;
+    foreign.push_back(group);
+  }
+  std::sort(foreign.begin(), foreign.end());
+  for (const std::uint32_t group : foreign) {
+    if (!count->foreign.empty() && count->foreign.back().group == group)
+      ++count->foreign.back().count;
+    else
+      count->foreign.push_back({group, 1});
+  }
+  return true;
+}
+
+bool RealisationPass::run(const std::uint32_t* shape_at, WorkerTeam& team,
+                          std::vector<ParentCount>* counts) {
+  counts->assign(jobs_->size(), ParentCount());
+  place_shapes(shape_at, team);
+  std::vector<char> failed(active_.size(), 0);
+  team.run(active_.size(), [&](std::size_t k) {
+    if (!count_job(active_[k], shape_at, &(*counts)[active_[k]])) failed[k] = 1;
+  });
+  return std::find(failed.begin(), failed.end(), 1) == failed.end();
+}

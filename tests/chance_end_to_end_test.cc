@@ -1,0 +1,148 @@
+// dcr chance as a user runs it: on the example parents and orbit list (the
+// IAU MDC showers against 1,034 GMN orbits), through the built program, and
+// again through dcr.exe under wine.
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/messages.h"
+#include "program_runs.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kTwoFile = fs::path(DCR_SOURCE_DIR) / "examples" / "twofile";
+
+// A directory holding the example parents and orbit list.
+struct ExampleDir {
+  ExampleDir() {
+    for (const char* name : {"KIDO-OYA.out", "KIDO-ALL.out"})
+      fs::copy_file(kTwoFile / name, fs::path(dir.path()) / name);
+  }
+  TempDir dir;
+};
+
+// One row of the CSV report.
+struct Row {
+  int kept = 0;
+  double share = 0, expected = 0, spread = 0, p = 0;
+  std::string flags;
+};
+
+std::map<std::string, Row> rows_of(const std::string& csv) {
+  std::map<std::string, Row> rows;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // the header row
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');)
+      cells.push_back(cell);
+    if (cells.size() == 6) cells.emplace_back();  // no flags
+    EXPECT_EQ(7u, cells.size()) << line;
+    if (cells.size() != 7) continue;
+    Row row;
+    row.kept = std::stoi(cells[1]);
+    row.share = std::stod(cells[2]);
+    row.expected = std::stod(cells[3]);
+    row.spread = std::stod(cells[4]);
+    row.p = std::stod(cells[5]);
+    row.flags = cells[6];
+    rows[cells[0]] = row;
+  }
+  return rows;
+}
+
+// The Geminids are kept 195 times, about 3.5 expected by chance, p at the
+// floor; the ε Hydrids once, about 2 expected: chance; a parent without a
+// list date in its window has p = 1. The report is the same byte for byte
+// with 1 and 8 threads, and (under wine) as the Linux program writes it.
+TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
+  ExampleDir example;
+  const std::string& dir = example.dir.path();
+  const ProgramRun one = run_program_with_arguments(
+      dir, {"chance", "--threads", "1", "-o", "one.csv", "KIDO-OYA.out",
+            "KIDO-ALL.out"});
+  const ProgramRun eight = run_program_with_arguments(
+      dir, {"chance", "--threads", "8", "-o", "eight.csv", "KIDO-OYA.out",
+            "KIDO-ALL.out"});
+  ASSERT_EQ(0, one.exit_status) << one.error;
+  ASSERT_EQ(0, eight.exit_status) << eight.error;
+  const std::string csv = read_file(dir + "/one.csv");
+  EXPECT_EQ(one.console, eight.console);
+  EXPECT_EQ(one.error, eight.error);
+  EXPECT_EQ(csv, read_file(dir + "/eight.csv"));
+  if (program_is_windows()) {
+    const ProgramRun linux_run = run_linux_program_with_arguments(
+        dir, {"chance", "-o", "linux.csv", "KIDO-OYA.out", "KIDO-ALL.out"});
+    EXPECT_EQ(linux_run.console, one.console);
+    EXPECT_EQ(linux_run.error, one.error);
+    EXPECT_EQ(read_file(dir + "/linux.csv"), csv);
+  }
+
+  EXPECT_EQ(0u, one.console.find("dcr chance: 199 realisations, seed 1, 1034 "
+                             "orbit lines in the list\r\n"
+                             "104 parents, 22 with list dates in their "
+                             "window: 1.10 false alarms expected at p <= "
+                             "0.05\r\n"));
+  // 親 104 件、リスト 1034 件、実現 199 回：日付の窓にリストの軌道がある親 22 件、
+  // うち p <= 0.05 は 5 件（偶然でも 1.10 件）
+  EXPECT_EQ(
+      "\x90" "e 104 \x8c\x8f\x81" "A\x83\x8a\x83X\x83g 1034 \x8c\x8f\x81"
+      "A\x8e\xc0\x8c\xbb 199 \x89\xf1\x81" "F\x93\xfa\x95t\x82\xcc\x91\x8b"
+      "\x82\xc9\x83\x8a\x83X\x83g\x82\xcc\x8bO\x93\xb9\x82\xaa\x82\xa0\x82\xe9"
+      "\x90" "e 22 \x8c\x8f\x81" "A\x82\xa4\x82\xbf p <= 0.05 \x82\xcd 5 "
+      "\x8c\x8f\x81i\x8b\xf4\x91R\x82\xc5\x82\xe0 1.10 \x8c\x8f\x81j\r\n",
+      one.error);
+
+  EXPECT_EQ(0u, csv.find("parent,kept,window_share,expected,spread,p,flags\r\n"));
+  const std::map<std::string, Row> rows = rows_of(csv);
+  EXPECT_EQ(104u, rows.size());
+  const Row& geminids = rows.at("004GEM");
+  EXPECT_EQ(195, geminids.kept);
+  EXPECT_NEAR(3.5, geminids.expected, 1.0);
+  EXPECT_EQ(0.005, geminids.p);
+  EXPECT_EQ("floor short", geminids.flags);
+  const Row& epsilon_hydrids = rows.at("529EHY");
+  EXPECT_EQ(1, epsilon_hydrids.kept);
+  EXPECT_NEAR(2.0, epsilon_hydrids.expected, 0.5);
+  EXPECT_GT(epsilon_hydrids.p, 0.5);
+  int outside = 0;
+  for (const auto& [id, row] : rows) {
+    if (row.share != 0) continue;
+    ++outside;
+    EXPECT_EQ(0, row.kept) << id;
+    EXPECT_EQ(0.0, row.expected) << id;
+    EXPECT_EQ(1.0, row.p) << id;
+  }
+  EXPECT_EQ(82, outside);
+}
+
+TEST(ChanceEndToEnd, ErrorsOnStandardError) {
+  ExampleDir example;
+  const std::string& dir = example.dir.path();
+  const ProgramRun wrong = run_program_with_arguments(
+      dir, {"chance", "--realisations", "1", "KIDO-OYA.out", "KIDO-ALL.out"});
+  EXPECT_EQ(2, wrong.exit_status);
+  EXPECT_EQ(message::bad_value("--realisations") + "\r\n" +
+                message::see_help("chance") + "\r\n",
+            wrong.error);
+  EXPECT_EQ("", wrong.console);
+  const ProgramRun missing = run_program_with_arguments(
+      dir, {"chance", "-o", "r.csv", "KIDO-OYA.out", "none.out"});
+  EXPECT_EQ(1, missing.exit_status);
+  EXPECT_EQ(message::run_failed(FailureKind::InputOpen, "none.out") + "\r\n",
+            missing.error);
+  EXPECT_EQ("", missing.console);
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "r.csv"));
+}
+
+}  // namespace
