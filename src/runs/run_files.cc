@@ -97,10 +97,9 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
     return false;
   }
   reset_for_run(state, false);
-  RecordReader reader(input);
   RecordWriter writer(output.file);
   const RunContext context{angles, writer, console.stream};
-  const bool ran = run_single_file(reader, state, context, failure);
+  const bool ran = run_single_file(input, state, context, failure);
   std::fclose(input);
   return finish_output(writer, output, ran, FailureWhere::SingleFileClose,
                        failure);
