@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -24,20 +25,24 @@ constexpr std::size_t kStackRange = 4096;  // a range's bytes, short of memory
 constexpr std::size_t kMostPerLine =
     77 + 2 + std::size_t(kLineLength) + 2 + std::size_t(kLabelLineLength) + 2;
 
-// The bytes a range's output may take: its bytes and a quarter, and the
-// records of one more line. A table with CR LF line ends writes at most its
-// own bytes and its label lines, with LF line ends 1/80 more. A range whose
-// output needs more (label lines after many short sections, or LF line ends
+// A range's output goes over its own bytes, from `headroom` bytes before
+// them, each line's records over the lines before it and never past the
+// next line's start: every line is read before anything is written where
+// it lies. Memory touched for the first time is costly, and this halves
+// it. A table with CR LF line ends writes at most its own bytes and its
+// label lines, with LF line ends one byte more per line: 1/80 of a table
+// of orbits, a quarter of the range's bytes is room to spare. A range whose
+// output needs more (label lines after many short sections, LF line ends
 // on short lines) is formatted further as it is written, once the lines
 // that fit are.
-constexpr std::size_t output_size(std::size_t range_bytes) {
-  return range_bytes + range_bytes / 4 + kMostPerLine;
+constexpr std::size_t headroom(std::size_t range_bytes) {
+  return range_bytes / 4 + kMostPerLine;
 }
 
-// The memory of one range in flight: its bytes (RangeReader::buffer_size)
-// and its output.
+// The memory of one range in flight: the headroom and its bytes
+// (RangeReader::buffer_size).
 constexpr std::size_t slot_size(std::size_t range_bytes) {
-  return 1 + range_bytes + RangeReader::kTail + output_size(range_bytes);
+  return headroom(range_bytes) + 1 + range_bytes + RangeReader::kTail;
 }
 
 // The kind of a line as classify_line gave it, and a directive's mode, in
@@ -76,6 +81,7 @@ struct Progress {
 // is every line the last line_day reads a field of.
 class LastTaken {
  public:
+  LastTaken() { clear(); }
   void clear() { sort_.fill(-1); }
 
   // Notes an orbit line whose elements read.
@@ -133,13 +139,16 @@ class LastTaken {
   std::array<int, kSorts> sort_;        // a line of pool_, -1 for none
 };
 
-// One range of the table through the stages, in memory of the run's. The
-// arrays are reused from range to range, and keep the size the largest
-// needed.
+// One range of the table through the stages, in a slot of the run's
+// memory (slot_size). The arrays are reused from range to range, and keep
+// the size the largest needed.
 struct Range {
-  Range(char* input, std::size_t input_size, char* output_memory,
-        std::size_t output_size)
-      : bytes(input, input_size), output(output_memory, output_size) {}
+  Range(char* slot, std::size_t range_bytes)
+      : room(headroom(range_bytes)),
+        bytes(slot + room, slot_size(range_bytes) - room),
+        output(slot, slot_size(range_bytes)) {}
+
+  const std::size_t room;  // the headroom before its bytes
 
   // Read and classified, on any thread.
   RecordRange bytes;
@@ -152,8 +161,8 @@ struct Range {
   std::uint64_t first_line = 0;  // the number of its first line, 1-based
   std::size_t count = 0;     // its lines, up to a reference that ends the run
 
-  // Formatted, on any thread; then where the formatting stands, should the
-  // output fill up.
+  // Formatted, on any thread, over its bytes; then where the formatting
+  // stands, should the output fill up.
   RecordBuffer output;
   std::vector<Progress> progress;
   LastTaken taken;
@@ -251,11 +260,13 @@ bool walk_range(RunFields& fields, OrbitElements& reference,
 // formatting stands, as process_line would, into the range's output.
 Formatted format_range(Range& range, const AngleConstants& angles) {
   for (; range.line < range.count; ++range.line) {
-    if (range.output.room() < kMostPerLine) return Formatted::Full;
     std::size_t at = range.at;
     RecordSplitter::Record record;
     LineBuffer line;
     if (!range.bytes.next(&at, &record)) break;  // not reached: counted
+    // The line's records end before the next line begins.
+    if (range.output.size() + kMostPerLine > range.room + at)
+      return Formatted::Full;
     range.bytes.fill(record, line);
     LineStep step;
     OrbitElements elements;  // a reference's
@@ -410,42 +421,41 @@ bool run_single_file(std::FILE* input, ProcessorState& state,
                      const SingleFileOptions& options) {
   std::size_t range_bytes =
       std::clamp<std::size_t>(options.range_bytes, 1, std::size_t(1) << 30);
-  const int threads = thread_count(options.threads);
-  std::size_t lead = std::min<std::size_t>(2 * std::size_t(threads) + 2,
-                                           kMaxRangesInFlight);
-  // The memory of the ranges in flight, in one block, which huge pages
-  // serve with a few faults at its first touch instead of one every 4 KiB.
-  // Short of memory: one range at a time; short of that, small ranges on
-  // the stack.
-  std::unique_ptr<char, void (*)(void*)> block(nullptr, free_pages);
-  block.reset(static_cast<char*>(allocate_pages(lead * slot_size(range_bytes))));
-  if (block == nullptr) {
-    lead = 1;
-    block.reset(static_cast<char*>(allocate_pages(slot_size(range_bytes))));
-  }
+  // The first range, read at once into memory of its own: a table of one
+  // range is annotated without starting a thread, and touches no more
+  // memory than it needs. Short of memory, small ranges on the stack.
+  std::unique_ptr<char, void (*)(void*)> first(
+      static_cast<char*>(std::malloc(slot_size(range_bytes))), std::free);
   char stack_slot[slot_size(kStackRange)];
-  char* memory = block.get();
-  if (memory == nullptr) {
-    range_bytes = std::min(range_bytes, kStackRange);
-    memory = stack_slot;
-    lead = 1;
-  }
+  if (first == nullptr) range_bytes = std::min(range_bytes, kStackRange);
   RangeReader reader(input, range_bytes);
   std::vector<Range> ranges;
-  ranges.reserve(lead);
-  for (std::size_t k = 0; k < lead; ++k) {
-    char* slot = memory + k * slot_size(range_bytes);
-    ranges.emplace_back(slot, reader.buffer_size(),
-                        slot + reader.buffer_size(), output_size(range_bytes));
-  }
-  // The first range at once: a table of one range is annotated without
-  // starting a thread.
+  ranges.emplace_back(first != nullptr ? first.get() : stack_slot, range_bytes);
   const bool more = read_range(reader, 0, ranges[0]);
+  // The other ranges in flight, in one block, which huge pages serve with
+  // a few faults at its first touch instead of one every 4 KiB. Short of
+  // memory, one range at a time, on the calling thread.
+  const int threads = more ? thread_count(options.threads) : 1;
+  std::size_t lead = std::min<std::size_t>(2 * std::size_t(threads) + 2,
+                                           kMaxRangesInFlight);
+  std::unique_ptr<char, void (*)(void*)> block(nullptr, free_pages);
+  if (threads > 1)
+    block.reset(static_cast<char*>(
+        allocate_pages((lead - 1) * slot_size(range_bytes))));
+  if (block == nullptr) lead = 1;
+  ranges.reserve(lead);
+  for (std::size_t k = 1; k < lead; ++k)
+    ranges.emplace_back(block.get() + (k - 1) * slot_size(range_bytes),
+                        range_bytes);
   KeptFields kept = state;
-  WorkerTeam team(more && lead > 1 ? threads - 1 : 0);
+  WorkerTeam team(lead > 1 ? threads - 1 : 0);
   SingleFileWork work(reader, state, kept, context, ranges, more);
+  // The walk and the writer take little time: every thread formats.
   run_ordered_pipeline(team,
-                       {.stages = work.stages(), .stage_count = 4, .lead = lead},
+                       {.stages = work.stages(),
+                        .stage_count = 4,
+                        .lead = lead,
+                        .in_order_threads = false},
                        work);
   if (work.failed()) {
     *failure = work.failure();

@@ -38,17 +38,19 @@ struct SingleFileOptions {
 // Notes:
 //   1) After a failure the state is left as it stands; the program ends.
 //   2) Memory stays flat whatever the size of the table: 2 * threads + 2
-//      ranges in flight at most (34 from 16 threads on), each holding its
-//      bytes and its output, about twice range_bytes.
+//      ranges in flight at most (34 from 16 threads on; one on one
+//      thread), each holding its bytes and a quarter more before them, over
+//      which its output is formatted.
 //   3) The ranges go through four stages on the ordered pipeline
 //      (util/ordered_pipeline.h): read and classified on any thread; walked
 //      in order over the kinds of their lines, which settles how each range
 //      begins; stepped, computed and formatted on any thread; written in
-//      order, the progress lines between. A range whose output outgrows its
-//      buffer (label lines after hundreds of short lines) is formatted
-//      further as it is written. A regular file is read on any thread by
-//      positions; any other stream in order. A thread the system refuses
-//      leaves the work to the others, down to the calling thread alone.
+//      order, the progress lines between. Every thread takes every stage.
+//      A range whose output outgrows its room (label lines after many short
+//      lines) is formatted further as it is written. A regular file is read
+//      on any thread by positions; any other stream in order. A thread the
+//      system refuses leaves the work to the others, down to the calling
+//      thread alone.
 //   4) The output goes to the writer as whole ranges (RecordWriter::
 //      write_formatted): a progress line goes to the console once what
 //      precedes its reference is with the writer, unless a write has failed

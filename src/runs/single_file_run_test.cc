@@ -173,6 +173,9 @@ TEST(SingleFileRun, EveryRangeEdgeAsProcessLine) {
   const std::string at_88 = a + std::string(10, 'x'),
                     at_89 = at_88 + "y", at_90 = at_89 + "z",
                     long_line = a + std::string(300, 'w');
+  std::string one_orbit_sections;
+  for (unsigned k = 0; k < 60; ++k)
+    one_orbit_sections += "ZEMLO\n" + orbit_line(k) + "\n";
   // A CR as the 89th byte of a longer line is data, and kept.
   const std::string cr_at_89 = at_88 + "\r" + "and more";
   const struct {
@@ -203,6 +206,9 @@ TEST(SingleFileRun, EveryRangeEdgeAsProcessLine) {
       {"unreadable reference at the end",
        crlf_lines({header, a, b, "ZEMLO=S", header}) + bad},
       {"blank lines only", "\n\r\n   \r\n\n"},
+      // Output outgrowing a range's bytes: a label line after every
+      // reference, LF line ends.
+      {"sections of one orbit", one_orbit_sections},
       {"empty", ""},
   };
   const int threads[] = {1, 2, 3, 8};
