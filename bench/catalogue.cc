@@ -123,11 +123,12 @@ class Maker {
     return o;
   }
 
-  // One line of the table.
-  std::string line(const char* id, const Orbit& o) {
+  // One line of the table, dated on day `date` of the year (0: the day of
+  // the orbit).
+  std::string line(const char* id, const Orbit& o, int date = 0) {
     static const int kMonthDays[] = {31, 28, 31, 30, 31, 30,
                                      31, 31, 30, 31, 30, 31};
-    int month = 0, day = o.day;
+    int month = 0, day = date > 0 ? date : o.day;
     while (day > kMonthDays[month]) day -= kMonthDays[month++];
     const double a = o.q / (1 - o.e);
     char a_text[16];
@@ -170,7 +171,8 @@ void make_catalogue(const CatalogueShape& shape, std::string* parents,
     char id[16];
     std::snprintf(id, sizeof id, "%03d%s", (k + 1) % 1000,
                   showers[std::size_t(k)].code);
-    *parents += maker.line(id, showers[std::size_t(k)].mean) + "\r\n";
+    *parents +=
+        maker.line(id, showers[std::size_t(k)].mean, shape.single_day) + "\r\n";
   }
   // The meteors, in date order.
   std::vector<double> cumulative;
@@ -206,6 +208,6 @@ void make_catalogue(const CatalogueShape& shape, std::string* parents,
                        kDigits[k / 36 % 36],
                        kDigits[k % 36],
                        0};
-    *list += maker.line(id, meteors[k]) + "\r\n";
+    *list += maker.line(id, meteors[k], shape.single_day) + "\r\n";
   }
 }

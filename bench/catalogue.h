@@ -19,6 +19,10 @@ struct CatalogueShape {
   long meteors = 100000;      // orbit lines of the list
   double shower_share = 0.4;  // meteors that belong to a shower
   std::uint64_t rng_start = 1;
+  // 0: each orbit dated on the day it meets the Earth; 1 ... 365: every
+  // line of both files dated on that day of the year instead (its elements
+  // unchanged), the worst case of the matching's day windows.
+  int single_day = 0;
 };
 
 // The parent file ("KIDO-OYA.out"): a header line and one mean orbit per

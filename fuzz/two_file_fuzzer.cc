@@ -6,8 +6,8 @@
 //
 // The input: bytes 0 and 1 give the length of the parent file (high byte
 // first), which the rest begins with, the orbit list following; byte 2
-// chooses how the engine runs (threads, pieces of the list, a list read as a
-// stream or through a pipe, a small queue of matched lines, an output on a
+// chooses how the engine runs (threads, pieces of the list, a list read
+// through a pipe, a small queue of matched lines, an output on a
 // full disk); bytes 3 to 5 are the kept values an earlier run left
 // (reference and current month, reference day).
 #include <cstdint>
@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   TwoFileOptions options;
   options.threads = 1 + (how & 3);
-  options.read_list_as_stream = (how & 4) != 0;
   static const std::size_t kPieces[] = {0, 1, 7, 64};
   options.list_piece_bytes = kPieces[how >> 3 & 3];
   if (how & 32) options.pending_bytes = 200;

@@ -19,6 +19,8 @@ enum class FailureKind {
   ConsoleEnd,         // the console reached end of input, or can no
                       // longer be written to
   Interrupted,        // a signal (Windows: Ctrl-C, Ctrl-Break) ended a run
+  NoMemory,           // not even the smallest way of a run found the
+                      // memory it needs; nothing was written
 };
 
 // Where a failure happened: the step of the program, as a user knows it.

@@ -24,32 +24,6 @@ namespace fs = std::filesystem;
 const fs::path kExamples = fs::path(DCR_SOURCE_DIR) / "examples";
 const fs::path kCatalogues = kExamples / "catalogues";
 
-// The program's standard output, standard error and exit status.
-struct CommandRun {
-  std::string out, err;
-  int exit_status = -1;
-};
-
-// Runs "dcr ARGUMENTS..." in `dir` ($DCR_PROGRAM when set, as run_program
-// does), with an empty standard input.
-CommandRun run_dcr(const std::string& dir,
-                   std::initializer_list<std::string> arguments) {
-  const char* program = std::getenv("DCR_PROGRAM");
-  TempDir io;
-  write_file(io.file("in"), "");
-  std::string command = "cd '" + dir + "' && exec " +
-                        std::string(program != nullptr ? program : DCR_PROGRAM_PATH);
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  command += " <'" + io.file("in") + "' >'" + io.file("out") + "' 2>'" +
-             io.file("err") + "'";
-  const int status = std::system(command.c_str());
-  CommandRun run;
-  run.out = read_file(io.file("out"));
-  run.err = read_file(io.file("err"));
-  if (status != -1 && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  return run;
-}
-
 void copy_into(const std::string& dir, const fs::path& file,
                const std::string& name = "") {
   fs::copy_file(file, fs::path(dir) / (name.empty() ? file.filename().string() : name));
@@ -120,12 +94,12 @@ std::set<std::string> gmn_geminids() {
 TEST(CatalogueEndToEnd, GmnSummaryGivesTheOrbitListOfTheExamples) {
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "traj_summary_monthly_201812.txt");
-  const CommandRun run =
-      run_dcr(dir.path(), {"import", "gmn", "--qzn", "-o", "list.txt",
-                           "traj_summary_monthly_201812.txt"});
+  const ProgramRun run = run_program_with_arguments(
+      dir.path(), {"import", "gmn", "--qzn", "-o", "list.txt",
+                   "traj_summary_monthly_201812.txt"});
   EXPECT_EQ(0, run.exit_status);
-  EXPECT_EQ("", run.out);
-  EXPECT_EQ(summary_without_skips(497, 497), run.err);
+  EXPECT_EQ("", run.console);
+  EXPECT_EQ(summary_without_skips(497, 497), run.error);
   const std::vector<std::string> expected =
       lines_of(read_file((kExamples / "twofile/KIDO-ALL.out").string()));
   const std::vector<std::string> imported = lines_of(read_file(dir.file("list.txt")));
@@ -143,10 +117,11 @@ TEST(CatalogueEndToEnd, GmnSummaryGivesTheOrbitListOfTheExamples) {
 TEST(CatalogueEndToEnd, CamsListGivesTheLyridsOfTheExamples) {
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "lyrid.csv");
-  const CommandRun run = run_dcr(dir.path(), {"import", "cams", "lyrid.csv"});
+  const ProgramRun run =
+      run_program_with_arguments(dir.path(), {"import", "cams", "lyrid.csv"});
   EXPECT_EQ(0, run.exit_status);
-  EXPECT_EQ(summary_without_skips(257, 257), run.err);
-  const std::vector<std::string> imported = lines_of(run.out);
+  EXPECT_EQ(summary_without_skips(257, 257), run.error);
+  const std::vector<std::string> imported = lines_of(run.console);
   std::vector<std::string> expected =
       lines_of(read_file((kExamples / "lyrids.txt").string()));
   expected.erase(expected.begin() + 1);  // the IAU MDC mean orbit
@@ -180,8 +155,8 @@ TEST(CatalogueEndToEnd, EveryImportedLineKeepsTheColumns) {
   for (const auto& sample : samples) {
     if (!fs::exists(fs::path(dir.path()) / sample.file))
       copy_into(dir.path(), kCatalogues / sample.file);
-    const CommandRun run =
-        run_dcr(dir.path(), {"import", sample.format, "-o", "out.txt", sample.file});
+    const ProgramRun run = run_program_with_arguments(
+        dir.path(), {"import", sample.format, "-o", "out.txt", sample.file});
     EXPECT_EQ(0, run.exit_status) << sample.file;
     const std::vector<std::string> lines = lines_of(read_file(dir.file("out.txt")));
     ASSERT_EQ(sample.lines + 1, lines.size()) << sample.file;
@@ -231,10 +206,10 @@ TEST(CatalogueEndToEnd, MdcListGivesOneLinePerEstablishedShower) {
 
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "streamfulldata.csv");
-  const CommandRun run =
-      run_dcr(dir.path(), {"import", "mdc", "--year", "2018", "streamfulldata.csv"});
+  const ProgramRun run = run_program_with_arguments(
+      dir.path(), {"import", "mdc", "--year", "2018", "streamfulldata.csv"});
   EXPECT_EQ(0, run.exit_status);
-  std::vector<std::string> lines = lines_of(run.out);
+  std::vector<std::string> lines = lines_of(run.console);
   lines.erase(lines.begin());
   std::set<std::string> ids;
   for (const std::string& line : lines) ids.insert(line.substr(0, 6));
@@ -259,9 +234,9 @@ TEST(CatalogueEndToEnd, MdcListGivesOneLinePerEstablishedShower) {
 TEST(CatalogueEndToEnd, CometDatesAreTheirNodePassages) {
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "ELEMENTS.COMET");
-  const CommandRun run = run_dcr(
-      dir.path(), {"import", "jpl", "--year", "2018", "--map", "-o", "comets.txt",
-                   "ELEMENTS.COMET"});
+  const ProgramRun run = run_program_with_arguments(
+      dir.path(), {"import", "jpl", "--year", "2018", "--map", "-o",
+                   "comets.txt", "ELEMENTS.COMET"});
   ASSERT_EQ(0, run.exit_status);
   const std::vector<std::string> lines = lines_of(read_file(dir.file("comets.txt")));
   std::map<std::string, std::string> line_of_comet;
@@ -304,15 +279,16 @@ TEST(CatalogueEndToEnd, RawCataloguesToShowersInATwoFileRun) {
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "streamfulldata.csv");
   copy_into(dir.path(), kCatalogues / "traj_summary_monthly_201812.txt");
-  EXPECT_EQ(0, run_dcr(dir.path(), {"import", "mdc", "--year", "2018", "-o",
-                                    "KIDO-OYA.out", "streamfulldata.csv"})
+  EXPECT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"import", "mdc", "--year", "2018", "-o",
+                                "KIDO-OYA.out", "streamfulldata.csv"})
                    .exit_status);
-  EXPECT_EQ(0, run_dcr(dir.path(), {"import", "gmn", "--qzn", "-o", "KIDO-ALL.out",
-                                    "traj_summary_monthly_201812.txt"})
+  EXPECT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"import", "gmn", "--qzn", "-o", "KIDO-ALL.out",
+                                "traj_summary_monthly_201812.txt"})
                    .exit_status);
-  // the two-file run of the dialogue (answer 1), as the command line has no
-  // command for it yet
-  const ProgramRun match = run_program(dir.path(), "1\r\n\r\n");
+  const ProgramRun match = run_program_with_arguments(
+      dir.path(), {"match", "KIDO-OYA.out", "KIDO-ALL.out"});
   EXPECT_EQ(0, match.exit_status);
 
   std::map<std::string, std::string> identifier_of;  // QZN ID -> GMN
@@ -379,8 +355,13 @@ TEST(CatalogueEndToEnd, ImportedRecordsGiveTheCriteriaOfHandWrittenOnes) {
       "C06203 20110422 054649     -     -   -    - 5.76 0.838 0.934 212.3  31.6  68.4",
       "C06204 20110422 054941     -     -   -    - 8.48 0.893 0.903 218.2  31.6  79.0",
   }));
-  EXPECT_EQ(0, run_dcr(dir.path(), {"import", "gmn", "-o", "gmn1.txt", "gmn.txt"}).exit_status);
-  EXPECT_EQ(0, run_dcr(dir.path(), {"import", "cams", "-o", "cams2.txt", "lyrids.csv"}).exit_status);
+  EXPECT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"import", "gmn", "-o", "gmn1.txt", "gmn.txt"})
+                   .exit_status);
+  EXPECT_EQ(0,
+            run_program_with_arguments(
+                dir.path(), {"import", "cams", "-o", "cams2.txt", "lyrids.csv"})
+                .exit_status);
   const ProgramRun annotate =
       run_program(dir.path(), "gmn1.txt\r\nhand1.txt\r\ncams2.txt\r\nhand2.txt\r\n\r\n");
   EXPECT_EQ(0, annotate.exit_status);
@@ -494,10 +475,10 @@ TEST(CatalogueEndToEnd, ExportOfAnAnnotatedTable) {
   TempDir dir;
   copy_into(dir.path(), kExamples / "lyrids.txt");
   EXPECT_EQ(0, run_program(dir.path(), "lyrids.txt\r\n\r\n").exit_status);
-  const CommandRun run =
-      run_dcr(dir.path(), {"export", "-o", "lyrids.csv", "lyrids.DCR"});
+  const ProgramRun run = run_program_with_arguments(
+      dir.path(), {"export", "-o", "lyrids.csv", "lyrids.DCR"});
   EXPECT_EQ(0, run.exit_status);
-  EXPECT_EQ("", run.out + run.err);
+  EXPECT_EQ("", run.console + run.error);
   const std::string csv = read_file(dir.file("lyrids.csv"));
   EXPECT_TRUE(csv.starts_with("line,block,"));  // no byte-order mark
   const Csv rows = parse_csv(csv);
@@ -517,9 +498,10 @@ TEST(CatalogueEndToEnd, ExportOfATwoFileRun) {
   copy_into(dir.path(), kExamples / "twofile/KIDO-ALL.out");
   EXPECT_EQ(0, run_program(dir.path(), "1\r\n\r\n").exit_status);
   // to standard output
-  const CommandRun run = run_dcr(dir.path(), {"export", "KIDO-DCR.out"});
+  const ProgramRun run =
+      run_program_with_arguments(dir.path(), {"export", "KIDO-DCR.out"});
   EXPECT_EQ(0, run.exit_status);
-  const Csv rows = parse_csv(run.out);
+  const Csv rows = parse_csv(run.console);
   const std::vector<std::string> table = lines_of(read_file(dir.file("KIDO-DCR.out")));
   std::size_t parents = 0;
   for (std::size_t i = 2; i < table.size(); ++i)
@@ -543,14 +525,16 @@ TEST(CatalogueEndToEnd, ExportConvertsCodePage932) {
       "\x85\x40,\"x\" 19890504 183518 336.4  -1.2  .1 66.1 1.22 0.958 0.590  98.7  44.4 163.1",
   }));
   EXPECT_EQ(0, run_program(dir.path(), "t.txt\r\n\r\n").exit_status);
-  const CommandRun run = run_dcr(dir.path(), {"export", "t.DCR"});
+  const ProgramRun run =
+      run_program_with_arguments(dir.path(), {"export", "t.DCR"});
   EXPECT_EQ(0, run.exit_status);
-  const Csv rows = parse_csv(run.out);
+  const Csv rows = parse_csv(run.console);
   ASSERT_EQ(3u, rows.size());
   EXPECT_EQ("\xe6\xb5\x81\xe6\x98\x9f" "1", rows[1][3]);  // 流星1
   EXPECT_EQ("\xe6\xb5\x81\xe6\x98\x9f" "1", rows[2][1]);
   EXPECT_EQ("\xef\xbf\xbd,\"x\"", rows[2][3]);  // U+FFFD, and the quotes kept
-  EXPECT_NE(std::string::npos, run.out.find(",\"\xef\xbf\xbd,\"\"x\"\"\","));
+  EXPECT_NE(std::string::npos,
+            run.console.find(",\"\xef\xbf\xbd,\"\"x\"\"\","));
 }
 
 TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
@@ -580,19 +564,26 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
        "\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd"},
   };
   for (const auto& c : cases) {
-    const CommandRun run = run_dcr(dir.path(), c.arguments);
+    const ProgramRun run = run_program_with_arguments(dir.path(), c.arguments);
     EXPECT_EQ(c.exit_status, run.exit_status) << *c.arguments.begin();
-    EXPECT_TRUE(run.err.starts_with(c.first_error)) << run.err;
-    EXPECT_EQ("", run.out);
+    EXPECT_TRUE(run.error.starts_with(c.first_error)) << run.error;
+    EXPECT_EQ("", run.console);
   }
   // nothing left behind by the failures, nothing replaced
   EXPECT_EQ((std::map<std::string, std::string>{
                 {"lyrid.csv", read_file((kCatalogues / "lyrid.csv").string())},
                 {"lyrids.txt", read_file((kExamples / "lyrids.txt").string())}}),
             files_in(dir.path()));
-  const CommandRun help = run_dcr(dir.path(), {"export", "--help"});
+  const ProgramRun help =
+      run_program_with_arguments(dir.path(), {"export", "--help"});
   EXPECT_EQ(0, help.exit_status);
-  EXPECT_TRUE(help.out.starts_with("usage: dcr export")) << help.out;
+  EXPECT_TRUE(help.console.starts_with("usage: dcr export")) << help.console;
+  if (program_is_windows()) return;  // its console is always code page 932
+  // Where standard error speaks UTF-8, a file's name shows as it was given.
+  const ProgramRun japanese = run_program_with_arguments(
+      dir.path(), {"import", "cams", "流星.csv"}, "DCR_CONSOLE=utf-8");
+  EXPECT_EQ(1, japanese.exit_status);
+  EXPECT_EQ("エラー：ファイルを開けません：流星.csv\r\n", japanese.error);
 }
 
 }  // namespace

@@ -23,14 +23,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The arguments as words of a /bin/sh command line, each quoted as it
+// stands.
+std::string shell_words(const std::vector<std::string>& arguments) {
+  std::string words;
+  for (const std::string& argument : arguments) {
+    words += " '";
+    for (const char c : argument) {
+      if (c == '\'')
+        words += "'\\''";
+      else
+        words += c;
+    }
+    words += "'";
+  }
+  return words;
+}
+
+// Runs `program` (a /bin/sh command) in dir; with keep_error_apart its
+// standard error goes to run.error, otherwise where the test's goes.
 ProgramRun run_command(const std::string& program, const std::string& dir,
                        const std::string& console_input,
-                       const ProgramLimits& limits) {
+                       const ProgramLimits& limits,
+                       bool keep_error_apart = false) {
   const std::string command = "exec " + program;
   TempDir io;
   const std::string input_path = io.file("in");
   const std::string report_path = io.file("report");
+  const std::string error_path = io.file("error");
   write_file(input_path, console_input);
+  write_file(error_path, "");
   int console[2];
   if (pipe(console) != 0) std::abort();
   const pid_t pid = fork();
@@ -42,11 +64,22 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
         dup2(console[1], 1) < 0)
       _exit(127);
     close(input);
+    if (keep_error_apart) {
+      const int error = open(error_path.c_str(), O_WRONLY);
+      if (error < 0 || dup2(error, 2) < 0) _exit(127);
+      close(error);
+    }
     close(console[0]);
     close(console[1]);
-    if (limits.file_size > 0) {
-      const rlimit size = {rlim_t(limits.file_size), rlim_t(limits.file_size)};
-      if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
+    const struct {
+      int resource;
+      long long value;
+    } rlimits[] = {{RLIMIT_FSIZE, limits.file_size},
+                   {RLIMIT_AS, limits.address_space},
+                   {RLIMIT_NPROC, limits.processes}};
+    for (const auto& r : rlimits) {
+      const rlimit value = {rlim_t(r.value), rlim_t(r.value)};
+      if (r.value > 0 && setrlimit(r.resource, &value) != 0) _exit(127);
     }
     execl(DCR_RUN_MEASURED_PATH, "run_measured", report_path.c_str(),
           "/bin/sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -71,6 +104,7 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   }
+  if (keep_error_apart) run.error = read_file(error_path);
   return run;
 }
 
@@ -95,13 +129,26 @@ ProgramRun run_program_with(const std::string& environment,
                      console_input, {});
 }
 
+ProgramRun run_program_with_arguments(
+    const std::string& dir, const std::vector<std::string>& arguments,
+    const std::string& environment) {
+  const std::string program =
+      (environment.empty() ? "" : "env " + environment + " ") +
+      program_under_test();
+  return run_command(program + shell_words(arguments), dir, "", {}, true);
+}
+
 StartedProgram::StartedProgram(const std::string& dir, int umask_bits,
-                               const std::string& environment) {
+                               const std::string& environment,
+                               const std::vector<std::string>& arguments) {
   const std::string command =
       "exec " + (environment.empty() ? "" : "env " + environment + " ") +
-      program_under_test();
-  int input[2], console[2];
-  if (pipe(input) != 0 || pipe(console) != 0) std::abort();
+      program_under_test() + shell_words(arguments);
+  const bool command_line = !arguments.empty();
+  int input[2], console[2], output[2] = {-1, -1};
+  if (pipe(input) != 0 || pipe(console) != 0 ||
+      (command_line && pipe(output) != 0))
+    std::abort();
   // Smallest first, so that the program never writes into a larger one.
   if (fcntl(console[0], F_SETPIPE_SZ, kConsolePipeBytes) < 0) std::abort();
   pid_ = fork();
@@ -110,9 +157,12 @@ StartedProgram::StartedProgram(const std::string& dir, int umask_bits,
     // The child: only calls that are safe between fork and exec. /bin/sh
     // execs the program, which keeps this process's ID.
     if (chdir(dir.c_str()) != 0 || dup2(input[0], 0) < 0 ||
-        dup2(console[1], 1) < 0)
+        dup2(console[1], command_line ? 2 : 1) < 0 ||
+        (command_line && dup2(output[1], 1) < 0))
       _exit(127);
-    for (const int fd : {input[0], input[1], console[0], console[1]}) close(fd);
+    for (const int fd :
+         {input[0], input[1], console[0], console[1], output[0], output[1]})
+      if (fd >= 0) close(fd);
     if (umask_bits >= 0) umask(mode_t(umask_bits));
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
       ::signal(signal_number, SIG_DFL);
@@ -126,6 +176,10 @@ StartedProgram::StartedProgram(const std::string& dir, int umask_bits,
   close(console[1]);
   input_ = input[1];
   console_ = console[0];
+  if (command_line) {
+    close(output[1]);
+    output_ = output[0];
+  }
 }
 
 StartedProgram::~StartedProgram() {
@@ -181,6 +235,20 @@ ProgramRun StartedProgram::finish() {
   ProgramRun run;
   run.console = read_console(std::string::npos);
   close_console();
+  if (output_ >= 0) {
+    // The console was standard error; standard output, which a command
+    // leaves empty, comes after it.
+    run.error = std::move(run.console);
+    run.console.clear();
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(output_, chunk, sizeof chunk)) != 0) {
+      if (n > 0) run.console.append(chunk, std::size_t(n));
+      else if (errno != EINTR) break;
+    }
+    close(output_);
+    output_ = -1;
+  }
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }

@@ -14,6 +14,7 @@
 // The console bytes and exit status of one run of the built program.
 struct ProgramRun {
   std::string console;
+  std::string error;           // standard error, where a test kept it apart
   int exit_status = -1;        // -1 when it did not exit normally
   int signal = 0;              // the signal that ended it, if one did
   long peak_memory_kib = 0;    // largest resident set of the program
@@ -25,6 +26,12 @@ struct ProgramLimits {
   // after writing what fits. SIGXFSZ keeps its default action, which ends
   // a program that does not ignore it. 0: no limit.
   long long file_size = 0;
+  // RLIMIT_AS in bytes: the address space, where an allocation or a
+  // thread's stack beyond it fails. 0: no limit.
+  long long address_space = 0;
+  // RLIMIT_NPROC: the processes and threads of the user (root is not held
+  // to it). 0: no limit.
+  long long processes = 0;
 };
 
 // Runs the program in `dir` with `console_input` as its standard input.
@@ -42,6 +49,14 @@ ProgramRun run_program(const std::string& dir, const std::string& console_input,
 ProgramRun run_program_with(const std::string& environment,
                             const std::string& dir,
                             const std::string& console_input);
+
+// Runs the program ($DCR_PROGRAM as run_program) in `dir` with the
+// arguments, each given as it stands, and an empty standard input; standard
+// error is kept apart from the console (standard output). `environment`
+// as run_program_with takes it.
+ProgramRun run_program_with_arguments(const std::string& dir,
+                                      const std::vector<std::string>& arguments,
+                                      const std::string& environment = "");
 
 // Runs the Linux program this build made, whatever $DCR_PROGRAM says.
 ProgramRun run_linux_program(const std::string& dir,
@@ -61,9 +76,13 @@ class StartedProgram {
 
   // Starts the program ($DCR_PROGRAM as run_program) in dir, with the
   // given umask (-1: the test's own) and the environment variables of
-  // `environment` ("NAME=value ...") added.
+  // `environment` ("NAME=value ...") added. With `arguments` (a command
+  // line) the console pipe is the program's standard error, where a command
+  // writes its progress lines and reports, and finish() gives it as the
+  // run's `error`, standard output as its `console`.
   explicit StartedProgram(const std::string& dir, int umask = -1,
-                          const std::string& environment = "");
+                          const std::string& environment = "",
+                          const std::vector<std::string>& arguments = {});
   // Kills the program if it still runs.
   ~StartedProgram();
   StartedProgram(const StartedProgram&) = delete;
@@ -87,6 +106,7 @@ class StartedProgram {
   pid_t pid_ = -1;
   int input_ = -1;    // the program's console input
   int console_ = -1;  // its console output
+  int output_ = -1;   // its standard output, when the console is its error
 };
 
 // Calls `done` every millisecond until it returns true.

@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/command_arguments.h"
 #include "catalogue/messages.h"
 #include "catalogue/output_file.h"
 #include "catalogue/table_export.h"
+#include "cli/arguments.h"
+#include "cli/messages.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "catalogue/catalogue_reader.h"
-#include "catalogue/command_arguments.h"
 #include "catalogue/field_text.h"
 #include "catalogue/line_source.h"
 #include "catalogue/messages.h"
+#include "platform/console_encoding.h"
 #include "catalogue/output_file.h"
 #include "catalogue/table_line.h"
+#include "cli/arguments.h"
+#include "cli/messages.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 
@@ -259,7 +261,7 @@ class TableWriter {
 
  private:
   void skip(SkipReason reason, long line, const std::string& file) {
-    tally_.skip(reason, file + ":" + std::to_string(line));
+    tally_.skip(reason, console_name(file) + ":" + std::to_string(line));
   }
 
   const ImportSettings& settings_;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/messages.h"
+#include "cli/messages.h"
 #include "support/test_support.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/console_encoding.h"
+
 namespace {
 
 std::string_view reason_text(SkipReason reason) {
@@ -71,13 +73,13 @@ namespace message {
 // エラー：ファイルを開けません：FILE
 std::string cannot_open(std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8aJ\x82\xaf\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(file);
+         console_name(file);
 }
 
 // エラー：ファイルを読めません：FILE
 std::string cannot_read(std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(file);
+         console_name(file);
 }
 
 // エラー：FORMAT の形式ではありません：FILE
@@ -85,19 +87,19 @@ std::string not_of_format(std::string_view format, std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "F") +
          std::string(format) +
          std::string(" \x82\xcc\x8c`\x8e\xae\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(file);
+         console_name(file);
 }
 
 // エラー：出力ファイルに書き込めません：FILE
 std::string cannot_write(std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(file);
+         console_name(file);
 }
 
 // エラー：出力ファイルが入力ファイルそのものです：FILE
 std::string output_is_input(std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x93\xfc\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xbb\x82\xcc\x82\xe0\x82\xcc\x82\xc5\x82\xb7\x81" "F") +
-         std::string(file);
+         console_name(file);
 }
 
 // 標準出力
@@ -106,7 +108,7 @@ std::string standard_output() { return "\x95W\x8f\x80\x8fo\x97\xcd"; }
 // エラー：dcr の書いた軌道表ではありません：FILE
 std::string not_a_table(std::string_view file) {
   return std::string("\x83G\x83\x89\x81[\x81" "Fdcr \x82\xcc\x8f\x91\x82\xa2\x82\xbd\x8bO\x93\xb9\x95\\\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(file);
+         console_name(file);
 }
 
 // エラー：形式の指定がありません。
@@ -118,24 +120,6 @@ std::string no_format() {
 std::string unknown_format(std::string_view name) {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x92m\x82\xe7\x82\xc8\x82\xa2\x8c`\x8e\xae\x82\xc5\x82\xb7\x81" "F") +
          std::string(name);
-}
-
-// エラー：知らないオプションです：OPTION
-std::string unknown_option(std::string_view option) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x92m\x82\xe7\x82\xc8\x82\xa2\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc5\x82\xb7\x81" "F") +
-         std::string(option);
-}
-
-// エラー：オプションに値がありません：OPTION
-std::string no_value(std::string_view option) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc9\x92l\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(option);
-}
-
-// エラー：オプションの値が正しくありません：OPTION
-std::string bad_value(std::string_view option) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xcc\x92l\x82\xaa\x90\xb3\x82\xb5\x82\xad\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "F") +
-         std::string(option);
 }
 
 // エラー：この形式には使えないオプションです：OPTION
@@ -155,32 +139,9 @@ std::string solutions_or_adno() {
   return std::string("\x83G\x83\x89\x81[\x81" "F--all-solutions \x82\xc6 --adno \x82\xcd\x88\xea\x8f\x8f\x82\xc9\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81" "B");
 }
 
-// エラー：ファイルの指定がありません。
-std::string no_file() {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x83t\x83@\x83" "C\x83\x8b\x82\xcc\x8ew\x92\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B");
-}
-
 // エラー：ファイルは一つだけ指定してください。
 std::string one_file() {
   return std::string("\x83G\x83\x89\x81[\x81" "F\x83t\x83@\x83" "C\x83\x8b\x82\xcd\x88\xea\x82\xc2\x82\xbe\x82\xaf\x8ew\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81" "B");
-}
-
-// 詳しくは dcr COMMAND --help
-std::string see_help(std::string_view command) {
-  return std::string("\x8f\xda\x82\xb5\x82\xad\x82\xcd dcr ") +
-         std::string(command) +
-         std::string(" --help");
-}
-
-// エラー：知らないコマンドです：COMMAND
-std::string unknown_command(std::string_view command) {
-  return std::string("\x83G\x83\x89\x81[\x81" "F\x92m\x82\xe7\x82\xc8\x82\xa2\x83R\x83}\x83\x93\x83h\x82\xc5\x82\xb7\x81" "F") +
-         std::string(command);
-}
-
-// 使い方：dcr（対話）、dcr import --help、dcr export --help
-std::string commands() {
-  return std::string("\x8eg\x82\xa2\x95\xfb\x81" "Fdcr\x81i\x91\xce\x98" "b\x81j\x81" "Adcr import --help\x81" "Adcr export --help");
 }
 
 }  // namespace message

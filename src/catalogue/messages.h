@@ -1,6 +1,9 @@
 // What the import and export commands write to standard error: the summary
 // of an import and the error messages, one line each without its line end,
-// in code page 932. File names and options are written as given.
+// in code page 932. File names are shown as console_name gives them
+// (platform/console_encoding.h), options as given. The
+// messages of a wrong command line that every command gives are in
+// cli/messages.h.
 #ifndef DCR_CATALOGUE_MESSAGES_H_
 #define DCR_CATALOGUE_MESSAGES_H_
 
@@ -56,28 +59,14 @@ std::string not_a_table(std::string_view file);
 std::string no_format();
 // A format other than gmn, cams, mdc, jpl: エラー：知らない形式です：NAME
 std::string unknown_format(std::string_view name);
-// An option the command does not have: エラー：知らないオプションです：OPTION
-std::string unknown_option(std::string_view option);
-// An option that takes a value comes last: エラー：オプションに値がありません：OPTION
-std::string no_value(std::string_view option);
-// The value of an option is not what it takes: エラー：オプションの値が正しくありません：OPTION
-std::string bad_value(std::string_view option);
 // An option of another format: エラー：この形式には使えないオプションです：OPTION
 std::string not_for_format(std::string_view option);
 // --qzn or --map without -o: エラー：このオプションには -o が要ります：OPTION
 std::string needs_output(std::string_view option);
 // Both mdc choices at once: エラー：--all-solutions と --adno は一緒に使えません。
 std::string solutions_or_adno();
-// No input file named: エラー：ファイルの指定がありません。
-std::string no_file();
 // Export with more than one file: エラー：ファイルは一つだけ指定してください。
 std::string one_file();
-// The line after an error of the command line: 詳しくは dcr COMMAND --help
-std::string see_help(std::string_view command);
-// Dcr with an argument that is no command: エラー：知らないコマンドです：COMMAND
-std::string unknown_command(std::string_view command);
-// The line after it: 使い方：dcr（対話）、dcr import --help、dcr export --help
-std::string commands();
 
 }  // namespace message
 

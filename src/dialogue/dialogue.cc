@@ -63,11 +63,12 @@ bool two_file(ProcessorState& state, const AngleConstants& angles,
 }  // namespace
 
 bool derive_output_name(AnswerBuffer& answer) {
-  constexpr std::string_view kExtension = ".DCR";
-  std::size_t p = 1;  // 0-based: the search starts at the second byte
-  while (p < answer.size() && answer[p] != '.' && answer[p] != ' ') ++p;
-  if (p + kExtension.size() > answer.size()) return false;
-  std::memcpy(answer.data() + p, kExtension.data(), kExtension.size());
+  // Without the blanks that pad the answer: a name with no "." or blank
+  // gets ".DCR" where the first of them stood.
+  const std::string output = single_file_output_name(file_name(answer));
+  if (output.size() > answer.size()) return false;
+  answer.fill(' ');
+  std::memcpy(answer.data(), output.data(), output.size());
   return true;
 }
 

@@ -17,8 +17,10 @@
 //   end of console input does.
 [[nodiscard]] bool run_dialogue(std::FILE* in, std::FILE* out);
 
-// Rewrites the answer into the output name: the first "." or blank from
-// byte 2 on (or the end) and the three bytes after it become ".DCR".
+// Rewrites the answer into the output name of a single-file run on the
+// table it names (single_file_output_name, runs/run_files.h): the first "."
+// or blank from byte 2 on (or the end) and the three bytes after it become
+// ".DCR".
 //   returns false when the name does not fit the 20 bytes
 // Examples: orbit.txt -> orbit.DCR, data.orbit -> data.DCRit,
 //   .txt -> .txt.DCR, "my file.txt" -> my.DCRe.txt

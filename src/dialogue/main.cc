@@ -1,13 +1,9 @@
 // dcr: similarity of meteor orbits (D, D' and S criteria) in orbit tables.
-// Without arguments, the dialogue; "dcr import ..." and "dcr export ..." read
-// other formats in and write the results out.
+// Without arguments the dialogue; with them the command line for scripts
+// (dcr annotate, match, import, export; dcr --help).
 #include <cstdio>
-#include <string_view>
 
-#include "catalogue/command_arguments.h"
-#include "catalogue/export_command.h"
-#include "catalogue/import_command.h"
-#include "catalogue/messages.h"
+#include "cli/command_line.h"
 #include "dialogue/dialogue.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
@@ -17,21 +13,13 @@ int main(int argc, char** argv) {
   set_binary_console();
   ignore_write_signals();
   const ConsoleStreams console = open_console();
-  int status = 2;
+  int status = 0;
   if (argc <= 1) {
     status = run_dialogue(console.in, console.out) ? 0 : 1;
   } else {
     // Tables and CSV go to standard output as they are; the messages go
     // through the console's own stream.
-    const std::string_view command = argv[1];
-    if (command == "import") {
-      status = import_command(argc - 1, argv + 1, stdout, console.err);
-    } else if (command == "export") {
-      status = export_command(argc - 1, argv + 1, stdout, console.err);
-    } else {
-      write_message(console.err, message::unknown_command(command));
-      write_message(console.err, message::commands());
-    }
+    status = run_command_line(argc, argv, stdout, console.err);
     std::fflush(stdout);
   }
   close_console(console);

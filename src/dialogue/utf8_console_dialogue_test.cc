@@ -10,6 +10,7 @@
 #include "dialogue/console.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/failure_report.h"
+#include "platform/text_encoding.h"
 #include "platform/utf8_console.h"
 #include "support/test_support.h"
 
@@ -89,9 +90,9 @@ TEST(Utf8Console, EveryLineOfTheErrorReport) {
        "発生箇所：親子ファイル処理の終了（出力ファイルを閉じる）"},
   };
   for (const auto& k : kinds)
-    EXPECT_EQ(k.text, utf8_from_cp932(failure_kind_text(k.kind)));
+    EXPECT_EQ(k.text, cp932_to_utf8(failure_kind_text(k.kind)));
   for (const auto& w : wheres)
-    EXPECT_EQ(w.text, utf8_from_cp932(failure_where_text(w.where)));
+    EXPECT_EQ(w.text, cp932_to_utf8(failure_where_text(w.where)));
   // Both lines through the console stream, as the dialogue writes them.
   std::FILE* terminal = std::tmpfile();
   std::FILE* out = open_utf8_writer(terminal);

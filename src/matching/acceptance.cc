@@ -20,15 +20,17 @@ const Limits& limits_for(const std::array<char, 6>& reference_id) {
   return is_qzn_parent(reference_id) ? kQznLimits : kOtherLimits;
 }
 
-bool accept_child(const KeptFields& state, LineBuffer& line) {
-  const bool qzn_parent = is_qzn_parent(state.reference_id);
-  const Limits& limits = qzn_parent ? kQznLimits : kOtherLimits;
+bool child_within_limits(const KeptFields& state) {
+  const Limits& limits = limits_for(state.reference_id);
   const int day_difference = std::abs(state.reference_day - state.line_day);
   // Written so that a NaN value passes no limit.
-  if (day_difference > limits.days ||
-      !(state.d <= limits.d || state.dp <= limits.dp))
-    return false;
-  if (!qzn_parent && columns(line, 1, 3) == kQzn)
+  return day_difference <= limits.days &&
+         (state.d <= limits.d || state.dp <= limits.dp);
+}
+
+bool accept_child(const KeptFields& state, LineBuffer& line) {
+  if (!child_within_limits(state)) return false;
+  if (!is_qzn_parent(state.reference_id) && columns(line, 1, 3) == kQzn)
     std::memcpy(column_ptr(line, 1), state.reference_id.data() + 3, 3);
   return true;
 }

@@ -35,4 +35,7 @@ const Limits& limits_for(const std::array<char, 6>& reference_id);
 //      passes: only the days can reject.
 [[nodiscard]] bool accept_child(const KeptFields& state, LineBuffer& line);
 
+// The test of accept_child alone, without the line: whether it accepts.
+[[nodiscard]] bool child_within_limits(const KeptFields& state);
+
 #endif  // DCR_MATCHING_ACCEPTANCE_H_

@@ -48,4 +48,46 @@ Bounds bounds_for(CriterionMode mode, const Limits& limits,
 bool surely_rejected(const Bounds& bounds, const Screen& parent,
                      const Screen& orbit);
 
+// The orbits that the bounds by q alone surely reject, for the "plain"
+// orbits: finite e and q, the angles within ±1000 radians, sin i >= 0. D
+// is beyond its limit when float(dq²) is (1 above); the second value when
+// float(t_q²) of D', or float(0.1·dq²) of S, is, the e term only adding to
+// it (or making it a NaN, which passes no limit either). Each of these only
+// grows as q moves away from q0, on either side (below q0 down to q = 0,
+// and beyond: D' then divides by q0 + q <= 0 or gives |t_q| > 1), and the
+// roundings of each step keep that order; so the plain orbits rejected by q
+// alone lie below some q and above some other.
+//   returns every plain orbit with q <= below or q >= above rejected
+//   (below -infinity, above +infinity when nothing is)
+// Notes:
+//   1) Only for a parent with finite e0 and q0 > 0 and sin i0 >= 0, in the
+//      modes that use bounds; otherwise nothing.
+struct QWindow {
+  float below, above;
+};
+QWindow q_window(const Bounds& bounds, const Screen& parent);
+
+// A looser form of surely_rejected for plain orbits against a parent whose
+// pole is usable, in float on eight orbits at once: the same sums of D (e
+// and q, and the planes) and of D' or S, each with room for the float
+// roundings (a slack of 2e-6 on the cosine; limits 1e-4 wider), far more
+// than they need: what it rejects, the criteria reject.
+struct PlainScreen {
+  bool used = false;  // the parent's pole is usable, in a mode with bounds
+  bool s = false;     // the second value is S
+  float e0 = 0, q0 = 0, x0 = 0, y0 = 0, z0 = 0;
+  float d_limit = 0, dp_limit = 0;  // the squared limits, widened
+  float plane_weight = 0;           // w/π² of D', a little less
+};
+PlainScreen plain_screen_for(CriterionMode mode, const Limits& limits,
+                             const AngleConstants& angles,
+                             const Screen& parent);
+
+// Of the eight orbits whose arrays begin at e, q, x, y and z: bit k set when
+// orbit k may pass; clear when it is surely rejected.
+// REQUIRES: screen.used; the eight are plain orbits
+unsigned screen_eight(const PlainScreen& screen, const float* e,
+                      const float* q, const float* x, const float* y,
+                      const float* z);
+
 #endif  // DCR_MATCHING_MATCH_BOUNDS_H_

@@ -108,44 +108,74 @@ class Pairs {
 };
 
 TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
+  // Every way the matching skips an orbit without its criteria: the exact
+  // bounds, the window of q, and the float screen of eight plain orbits.
   Pairs pairs(31);
   const CriterionMode modes[] = {CriterionMode::DAndDPrime,
                                  CriterionMode::DAndDPrime10,
                                  CriterionMode::DAndS};
   long skipped = 0, close_calls = 0, pairs_seen = 0;
+  long outside_window = 0, screened_out = 0;
+  constexpr int kEight = 8;
   for (int k = 0; k < 300000; ++k) {
     const OrbitElements r = pairs.reference();
     const OrbitTerms rt = orbit_terms(r, kAngles);
     const Screen rs = screen_of(rt);
-    for (int j = 0; j < 4; ++j) {
-      const OrbitElements c = pairs.near(r);
-      const OrbitTerms ct = orbit_terms(c, kAngles);
-      const Screen cs = screen_of(ct);
-      for (CriterionMode mode : modes) {
-        for (const Limits& limits : {kQznLimits, kOtherLimits}) {
+    OrbitTerms ct[kEight];
+    Screen cs[kEight];
+    float e[kEight], q[kEight], x[kEight], y[kEight], z[kEight];
+    for (int j = 0; j < kEight; ++j) {
+      ct[j] = orbit_terms(pairs.near(r), kAngles);
+      cs[j] = screen_of(ct[j]);
+      e[j] = cs[j].e;
+      q[j] = cs[j].q;
+      x[j] = cs[j].x;
+      y[j] = cs[j].y;
+      z[j] = cs[j].z;
+    }
+    for (CriterionMode mode : modes) {
+      for (const Limits& limits : {kQznLimits, kOtherLimits}) {
+        const Bounds bounds = bounds_for(mode, limits, kAngles);
+        const QWindow window = q_window(bounds, rs);
+        const PlainScreen plain = plain_screen_for(mode, limits, kAngles, rs);
+        const unsigned pass =
+            plain.used ? screen_eight(plain, e, q, x, y, z) : 0xffu;
+        for (int j = 0; j < kEight; ++j) {
           ++pairs_seen;
-          if (!surely_rejected(bounds_for(mode, limits, kAngles), rs, cs))
-            continue;
-          ++skipped;
-          const float d = criterion_d(rt, ct, kAngles);
+          // What the matching takes as plain (orbit_list.h).
+          const bool plain_orbit = cs[j].usable != 0 && cs[j].sin_sign >= 0;
+          const bool by_bounds = surely_rejected(bounds, rs, cs[j]);
+          const bool by_window =
+              plain_orbit && (cs[j].q <= window.below || cs[j].q >= window.above);
+          const bool by_screen = plain_orbit && (pass >> j & 1) == 0;
+          if (!by_bounds && !by_window && !by_screen) continue;
+          skipped += by_bounds;
+          outside_window += by_window;
+          screened_out += by_screen;
+          const float d = criterion_d(rt, ct[j], kAngles);
           const float dp =
               mode == CriterionMode::DAndS
-                  ? criterion_s(rt, ct, kAngles)
+                  ? criterion_s(rt, ct[j], kAngles)
                   : criterion_d_prime(
-                        rt, ct, mode == CriterionMode::DAndDPrime10 ? 10 : 1,
+                        rt, ct[j], mode == CriterionMode::DAndDPrime10 ? 10 : 1,
                         kAngles);
           // As accept_child compares them.
           ASSERT_FALSE(d <= limits.d || dp <= limits.dp)
               << "pair " << k << " mode " << int(mode) << ": D " << d << " D' "
-              << dp;
+              << dp << (by_bounds ? " bounds" : "")
+              << (by_window ? " window" : "") << (by_screen ? " screen" : "");
           if (d < limits.d * 1.02f || dp < limits.dp * 1.02f) ++close_calls;
         }
       }
     }
   }
-  std::printf("%ld pairs, %ld skipped, %ld of them within 2%% of a limit\n",
-              pairs_seen, skipped, close_calls);
+  std::printf(
+      "%ld pairs, %ld skipped by the bounds, %ld outside the window of q, "
+      "%ld screened out in float; %ld of them within 2%% of a limit\n",
+      pairs_seen, skipped, outside_window, screened_out, close_calls);
   EXPECT_GT(skipped, pairs_seen / 10);
+  EXPECT_GT(outside_window, pairs_seen / 100);
+  EXPECT_GT(screened_out, pairs_seen / 10);
   EXPECT_GT(close_calls, 1000);
 }
 

@@ -1,24 +1,26 @@
-// The matcher of the two-file run: one parent against the orbit list
-// through its index by day, without writing, on any thread. Only the orbit
-// lines inside the parent's day window are considered, those that the
-// lower bounds of the criteria surely reject are skipped, and the rest go
-// through the criteria of the mode and the acceptance test, as
-// process_line would take them.
+// The matcher of the two-file run: one parent (or list reference) against
+// one section of the orbit list through its index, without writing, on any
+// thread. Only the orbit lines inside the parent's day window are
+// considered, of those only the bins of q that the bounds do not reject,
+// those that the lower bounds of the criteria surely reject are skipped
+// (eight at a time, then one by one), and the rest go through the criteria
+// of the mode and the acceptance test, as process_line would take them.
 #ifndef DCR_MATCHING_MATCHER_H_
 #define DCR_MATCHING_MATCHER_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "criteria/criteria.h"
 #include "matching/orbit_list.h"
 #include "orbit_types.h"
+#include "processor_state.h"
+#include "util/growing_array.h"
 
-// What the state holds for the pass of one parent orbit line, foreseen from
-// the parent lines before it: the matcher matches with it on any thread
-// while earlier parents are still being written.
+// What the state holds for the pass of one parent orbit line (or at the
+// reference of a section of the list): the matcher matches with it on any
+// thread while earlier parents are still being written.
 struct ParentJob {
   std::size_t parent_line = 0;  // index among the parent lines
   CriterionMode mode = CriterionMode::DAndDPrime;
@@ -30,23 +32,35 @@ struct ParentJob {
   std::int32_t carried_month = 0;  // current_month when the pass begins
 };
 
-// The orbit lines of the list accepted for one parent, with the values in
+// The job of the state as it stands: its mode, reference and months.
+ParentJob job_of_state(const ProcessorState& state,
+                       const AngleConstants& angles);
+
+// True when the state holds what the job foresaw.
+bool job_fits(const ParentJob& job, const ProcessorState& state);
+
+// The orbit lines of a section accepted for one parent, with the values in
 // their columns, in list order.
 struct Match {
   struct Line {
-    std::uint32_t ordinal;  // of the orbit line in the list
-    std::uint32_t length;   // trimmed
+    std::uint64_t ordinal;  // of the orbit line in the list
     std::size_t offset;     // in text
+    std::uint32_t length;   // trimmed
   };
-  std::vector<Line> lines;
-  std::vector<char> text;
+  GrowingArray<Line> lines;
+  GrowingArray<char> text;
   std::size_t candidates = 0, evaluated = 0;
 };
 
-// The pass of one parent over the indexed list, without writing: the orbit
-// lines inside the day window that accept_child accepts, as process_line
-// would write them.
-void match_parent(const OrbitList& list, const ParentJob& job,
-                  const AngleConstants& angles, Match* match);
+// The pass of one parent over a section of the indexed list (its
+// comparison lines), without writing: the orbit lines inside the day window
+// that accept_child accepts, as process_line would write them, their text
+// read back from the list's file.
+//   returns false when the match could not be made whole: not enough
+//   memory, or the file no longer holds a line
+[[nodiscard]] bool match_parent(const OrbitList& list,
+                                const ListSection& section,
+                                const ParentJob& job,
+                                const AngleConstants& angles, Match* match);
 
 #endif  // DCR_MATCHING_MATCHER_H_

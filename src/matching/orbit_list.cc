@@ -1,361 +1,296 @@
 #include "matching/orbit_list.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "platform/file_reading.h"
+#include "platform/memory.h"
+#include "table/days.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
 
 namespace {
 
-constexpr std::size_t kRecordsPerTask = 2048;  // records per piece of work
-constexpr std::size_t kNone = SIZE_MAX;
+constexpr std::uint64_t kNone = UINT64_MAX;
+// Read past the end of a piece: enough for the 89 bytes a record keeps, its
+// CR LF, and the byte that says whether a longer record goes on.
+constexpr std::size_t kOverlap = kLineLength + 3;
+// The fewest bytes an orbit line keeps: up to its last decimal point.
+constexpr std::size_t kOrbitMinimum = 77;
 
-std::size_t tasks_for(std::size_t n) {
-  return (n + kRecordsPerTask - 1) / kRecordsPerTask;
-}
-
-// The size of the pieces of a file of `size` bytes: as asked, or (0) about
+// The size of the pieces of a list of `size` bytes: as asked, or (0) about
 // eight pieces per thread, so that a thread held up elsewhere delays little,
 // between 64 KiB and 1 MiB.
-std::size_t piece_size(std::size_t requested, std::size_t size,
+std::size_t piece_size(std::size_t requested, std::uint64_t size,
                        const WorkerTeam& team) {
   if (requested > 0) return requested;
-  const std::size_t threads = std::size_t(team.helpers()) + 1;
-  return std::clamp<std::size_t>(size / (threads * 8), std::size_t(64) << 10,
-                                 std::size_t(1) << 20);
+  const std::uint64_t threads = std::uint64_t(team.helpers()) + 1;
+  return std::size_t(std::clamp<std::uint64_t>(
+      size / (threads * 8), std::uint64_t(64) << 10, std::uint64_t(1) << 20));
 }
 
-// One piece of the file: read and scanned by one thread, and its records
-// (those that end in it) built by one thread.
-struct Piece {
-  std::size_t from = 0;        // its first byte
-  std::size_t got = 0;         // bytes read into it
-  bool short_read = false;     // fewer than asked: the end or a read error
-  std::size_t ctrl_z = kNone;  // its first Ctrl-Z, from the file's start
-  std::size_t line_ends = 0;   // LFs before it
-  std::size_t after_last_lf = kNone;  // the byte after its last LF
-  std::size_t first_record = 0, end_record = 0;
-  std::uint64_t first_start = 0;           // where its first record starts
-  std::size_t orbits = 0;                  // orbit lines among its records
-  std::int8_t last_month = kCarriedMonth;  // its last readable month
+// What a piece keeps of an orbit line until the list is indexed.
+struct PieceOrbit {
+  std::uint64_t place;  // offset from the list's start << 8 | length
+  OrbitElements elements;
+  std::int16_t day;     // day number; 0 unless month and day both read
+  std::uint8_t month;   // its month field, or kCarriedMonth, as a byte
+                        // (month_of)
+  std::uint8_t flags;   // kElementsRead, kPlain
 };
+constexpr std::uint8_t kElementsRead = 1, kPlain = 2;
 
-// Finds the Ctrl-Z and the LFs of bytes [piece.from, piece.from + got).
-void scan(const char* bytes, Piece* piece) {
-  std::size_t end = piece->from + piece->got;
-  const std::size_t data =
-      piece->from + RecordSplitter::data_end(bytes + piece->from, piece->got);
-  if (data != end) piece->ctrl_z = end = data;
-  RecordSplitter splitter;
-  RecordSplitter::Record record;
-  for (std::size_t at = piece->from; splitter.next(bytes, &at, end, &record);) {
-    ++piece->line_ends;
-    piece->after_last_lf = at;
-  }
-}
+// A month (-9 ... 99, or kCarriedMonth) as a byte, and back.
+std::uint8_t month_byte(int month) { return std::uint8_t(month & 0xff); }
+int month_of(std::uint8_t byte) { return byte >= 128 ? int(byte) - 256 : byte; }
+static_assert(sizeof(PieceOrbit) == 32);
 
-// Reads the file by positioned reads of its pieces, all at once, each
-// thread scanning its piece while the bytes are fresh.
-//   returns false when the file is not one to read so (not a regular file,
-//   or it grew while it was read); nothing is read then. *enough_memory
-//   false: there was no memory for the bytes
-bool read_by_pieces(std::FILE* file, WorkerTeam& team,
-                    std::size_t requested_piece, OrbitList* list,
-                    std::vector<Piece>* pieces, bool* enough_memory) {
-  std::uint64_t offset = 0, rest = 0;
-  if (!regular_file_rest(file, &offset, &rest)) return false;
-  const std::size_t size = std::size_t(rest);
-  if (!list->bytes.reset(size + 1)) {
-    *enough_memory = false;
+// The orbit lines of a piece, in its share of one array for all: an orbit
+// line keeps at least 77 bytes and ends with an LF, so a piece of n bytes
+// holds at most n / 78 + 1 of them.
+struct PieceOrbits {
+  PieceOrbit* data = nullptr;
+  std::size_t count = 0, capacity = 0;
+  std::size_t size() const { return count; }
+  bool push_back(const PieceOrbit& orbit) {
+    if (count == capacity) return false;
+    data[count++] = orbit;
     return true;
   }
-  char* bytes = list->bytes.data();
-  const std::size_t piece_bytes = piece_size(requested_piece, size, team);
-  pieces->assign(
-      std::max<std::size_t>(1, (size + piece_bytes - 1) / piece_bytes),
-      Piece());
-  team.run(pieces->size(), [&](std::size_t p) {
-    Piece& piece = (*pieces)[p];
-    piece.from = p * piece_bytes;
-    const std::size_t n = std::min(size, piece.from + piece_bytes) - piece.from;
-    piece.got = read_at(file, bytes + piece.from, n, offset + piece.from);
-    piece.short_read = piece.got < n;
-    scan(bytes, &piece);
-  });
-  list->size = size;
-  for (const Piece& piece : *pieces)
-    if (piece.short_read) return true;  // the end, as for a stream
-  // A file that grew while it was read is read again as a stream.
-  char more;
-  if (read_at(file, &more, 1, offset + size) == 1) {
-    list->bytes.clear();
-    list->size = 0;
-    pieces->clear();
-    return false;
-  }
-  return true;
-}
-
-// Reads the file as a stream, then scans it in pieces.
-//   returns false when there is not enough memory for the bytes
-bool read_as_stream(std::FILE* file, WorkerTeam& team,
-                    std::size_t requested_piece, OrbitList* list,
-                    std::vector<Piece>* pieces) {
-  // Sized once from the file when it tells its size, so that the list is
-  // held once, not in a buffer that grew past it.
-  constexpr std::size_t kStep = std::size_t(1) << 20;
-  std::size_t capacity = kStep;
-  const long here = std::ftell(file);
-  if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
-    const long end = std::ftell(file);
-    if (end >= here) capacity = std::size_t(end - here) + 1;
-  }
-  if (here < 0 || std::fseek(file, here, SEEK_SET) != 0) {
-    std::clearerr(file);
-    capacity = kStep;
-  }
-  Uninitialized<char> buffer;
-  if (!buffer.reset(capacity)) return false;
-  std::size_t used = 0;
-  for (;;) {
-    if (used == capacity) {
-      // The file grew, or did not tell its size.
-      const std::size_t larger = capacity + capacity / 2 + kStep;
-      Uninitialized<char> grown;
-      if (!grown.reset(larger)) return false;
-      std::memcpy(grown.data(), buffer.data(), used);
-      buffer = std::move(grown);
-      capacity = larger;
-    }
-    const std::size_t n =
-        std::fread(buffer.data() + used, 1, capacity - used, file);
-    if (n == 0) break;
-    used += n;
-  }
-  list->bytes = std::move(buffer);
-  list->size = used;
-  const std::size_t piece_bytes = piece_size(requested_piece, used, team);
-  pieces->assign(
-      std::max<std::size_t>(1, (used + piece_bytes - 1) / piece_bytes),
-      Piece());
-  const char* bytes = list->bytes.data();
-  team.run(pieces->size(), [&](std::size_t p) {
-    Piece& piece = (*pieces)[p];
-    piece.from = p * piece_bytes;
-    piece.got = std::min(used, piece.from + piece_bytes) - piece.from;
-    scan(bytes, &piece);
-  });
-  return true;
-}
-
-// Phase 1, the bytes: everything from the current position to the end of
-// the file, or to the first failed read, which RecordReader takes for the
-// end as well; by positioned reads where the file allows them, else as a
-// stream. Then the data ends at the first Ctrl-Z.
-//   returns false when there is not enough memory for the bytes
-bool read_list_bytes(std::FILE* file, WorkerTeam& team,
-                     const ListReading& reading, OrbitList* list,
-                     std::vector<Piece>* pieces) {
-  bool enough_memory = true;
-  const bool read = !reading.as_stream &&
-                    read_by_pieces(file, team, reading.piece_bytes, list,
-                                   pieces, &enough_memory);
-  if (!enough_memory) return false;
-  if (!read && !read_as_stream(file, team, reading.piece_bytes, list, pieces))
-    return false;
-  // The data ends at the first short read or the first Ctrl-Z; the pieces
-  // beyond are dropped.
-  for (std::size_t p = 0; p < pieces->size(); ++p) {
-    const Piece& piece = (*pieces)[p];
-    const std::size_t stop = std::min(
-        piece.ctrl_z, piece.short_read ? piece.from + piece.got : kNone);
-    if (stop != kNone) {
-      list->size = std::min(list->size, stop);
-      pieces->resize(p + 1);
-      break;
-    }
-  }
-  return true;
-}
-
-// The dates of the orbit lines, by record, while the list is split.
-struct ListDates {
-  Uninitialized<std::uint8_t> read;  // DateRead
-  Uninitialized<std::int8_t> month, day;
+  const PieceOrbit* begin() const { return data; }
+  const PieceOrbit* end() const { return data + count; }
 };
 
-// Phase 2, the records (RecordReader's rules, by the same splitter): record
-// k ends at the k-th LF; what follows the last LF is a record when it keeps
-// a byte. Each record's start, length and kind, and the dates of the orbit
-// lines.
-//   returns false when there is not enough memory; *directive tells whether
-//   a directive line was found
-bool split_records(WorkerTeam& team, std::vector<Piece>& pieces,
-                   OrbitList* list, ListDates* dates, bool* directive) {
-  const char* bytes = list->bytes.data();
-  const std::size_t size = list->size;
-  std::size_t lines = 0;
-  std::uint64_t start = 0;
-  for (Piece& piece : pieces) {
-    piece.first_record = lines;
-    piece.first_start = start;
-    lines += piece.line_ends;
-    piece.end_record = lines;
-    if (piece.line_ends > 0) start = piece.after_last_lf;
-  }
-  RecordSplitter splitter;
-  RecordSplitter::Record tail_record;
-  std::size_t at = std::size_t(start);
-  const bool tail = !splitter.next(bytes, &at, size, &tail_record) &&
-                    splitter.finish(&tail_record);
-  const std::size_t records = lines + (tail ? 1 : 0);
-  pieces.back().end_record = records;
-  list->records = records;
-  if (!list->record_start.reset(records) ||
-      !list->record_length.reset(records) ||
-      !list->record_kind.reset(records) || !dates->read.reset(records) ||
-      !dates->month.reset(records) || !dates->day.reset(records))
-    return false;
-  std::atomic<bool> found{false};
-  team.run(pieces.size(), [&](std::size_t p) {
-    Piece& piece = pieces[p];
-    RecordSplitter piece_splitter;
-    RecordSplitter::Record record;
-    std::size_t next = std::size_t(piece.first_start);
-    for (std::size_t k = piece.first_record; k < piece.end_record; ++k) {
-      list->record_start[k] = next;
-      if (!piece_splitter.next(bytes, &next, size, &record))
-        (void)piece_splitter.finish(&record);  // the tail
-      list->record_length[k] = std::uint8_t(record.length);
-      const LineBuffer line = list->line(k);
-      const LineKind kind = classify_line(line, nullptr);
-      list->record_kind[k] = std::uint8_t(kind);
-      if (kind == LineKind::Directive) found = true;
-      if (kind != LineKind::Orbit) continue;
-      ++piece.orbits;
-      int month = 0, day = 0;
-      const DateRead read = read_month_day(line, &month, &day);
-      dates->read[k] = std::uint8_t(read);
-      dates->month[k] = std::int8_t(month);  // two columns: -9 ... 99
-      dates->day[k] = std::int8_t(day);
-      if (read != DateRead::Neither) piece.last_month = std::int8_t(month);
-    }
-  });
-  *directive = found;
-  return true;
+std::size_t orbits_within(std::uint64_t bytes) {
+  return std::size_t(bytes / (kOrbitMinimum + 1)) + 1;
 }
 
-// Phase 3, the index by day, first part: the orbit lines in list order, the
-// month each leaves in the state, their day numbers before the year wrap,
-// and the other records.
-void number_orbit_lines(WorkerTeam& team, const std::vector<Piece>& pieces,
-                        const ListDates& dates, OrbitList* list) {
-  std::size_t orbits = 0;
-  std::vector<std::size_t> first_orbit(pieces.size());
-  std::vector<std::int8_t> month_before(pieces.size());
-  std::int8_t carried = kCarriedMonth;
-  for (std::size_t p = 0; p < pieces.size(); ++p) {
-    first_orbit[p] = orbits;
-    orbits += pieces[p].orbits;
-    month_before[p] = carried;
-    if (pieces[p].last_month != kCarriedMonth) carried = pieces[p].last_month;
-  }
-  list->last_month = carried;
-  list->orbit_record.resize(orbits);
-  list->month.resize(orbits);
-  list->base_day.resize(orbits);
-  list->other_records.resize(list->records - orbits);
-  team.run(pieces.size(), [&](std::size_t p) {
-    const Piece& piece = pieces[p];
-    std::size_t o = first_orbit[p];
-    std::size_t other = piece.first_record - first_orbit[p];
-    std::int8_t month = month_before[p];
-    for (std::size_t k = piece.first_record; k < piece.end_record; ++k) {
-      if (list->kind(k) != LineKind::Orbit) {
-        list->other_records[other++] = std::uint32_t(k);
-        continue;
-      }
-      const DateRead read = DateRead(dates.read[k]);
-      if (read != DateRead::Neither) month = dates.month[k];
-      list->orbit_record[o] = std::uint32_t(k);
-      list->month[o] = month;
-      list->base_day[o] =
-          read == DateRead::Both
-              ? std::int16_t(day_number(0, dates.month[k], dates.day[k]))
-              : std::int16_t(0);
-      ++o;
-    }
-  });
+struct PieceDirective {
+  std::uint64_t orbits_before;  // orbit lines of the piece before it
+  CriterionMode mode;
+};
+
+// One piece of the list: the records that start in bytes [from, to), read
+// and parsed by one thread.
+struct Piece {
+  std::uint64_t from = 0, to = 0;
+  std::uint64_t data_end = kNone;  // a Ctrl-Z or a short read in it
+  std::uint64_t records = 0;
+  PieceOrbits orbits;
+  GrowingArray<PieceDirective> directives;
+  OtherRecords::Chunk* others = nullptr;  // owned until merged
+  std::uint64_t unreadable = kNone;       // its first, among its orbits
+  std::uint64_t unreadable_record = 0;    // and its record
+  bool failed = false;                    // out of memory
+  ~Piece() { delete others; }
+};
+
+// True when the orbit's q places it in a bin of q: what the screen prunes
+// by q alone (match_bounds.h) holds for it.
+bool plain(const OrbitElements& o, double sin_incl) {
+  return std::isfinite(o.e) && std::isfinite(o.q) &&
+         std::fabs(o.arg_peri) <= 1000 && std::fabs(o.node) <= 1000 &&
+         std::fabs(o.incl) <= 1000 && sin_incl >= 0;
 }
 
-// Phase 3, second part: the slots of the orbit lines sorted by day class and
-// base day (a counting sort).
-//   returns false when there is not enough memory
-bool sort_by_day(OrbitList* list) {
-  const std::size_t orbits = list->orbit_count();
-  const auto day_class = [&](std::size_t o) {
-    const std::int8_t m = list->month[o];
-    return m == kCarriedMonth ? kCarried
-           : m == 1           ? kJanuary
-           : m == 12          ? kDecember
-                              : kOtherMonth;
-  };
-  if (orbits > 0) {
-    const auto [lo, hi] =
-        std::minmax_element(list->base_day.begin(), list->base_day.end());
-    list->min_day = *lo;
-    list->max_day = *hi;
-  }
-  const std::size_t span =
-      std::size_t(list->max_day - list->min_day) + std::size_t(1);
-  list->day_offsets.assign(kDayClasses * span + 1, 0);
-  const auto row = [&](std::size_t o) {
-    return std::size_t(day_class(o)) * span +
-           std::size_t(list->base_day[o] - list->min_day);
-  };
-  for (std::size_t o = 0; o < orbits; ++o) ++list->day_offsets[row(o) + 1];
-  for (std::size_t r = 1; r < list->day_offsets.size(); ++r)
-    list->day_offsets[r] += list->day_offsets[r - 1];
-  if (!list->slot_ordinal.reset(orbits)) return false;
-  std::vector<std::uint32_t> next(list->day_offsets.begin(),
-                                  list->day_offsets.end() - 1);
-  for (std::size_t o = 0; o < orbits; ++o)
-    list->slot_ordinal[next[row(o)]++] = std::uint32_t(o);
-  return true;
+bool put_varint(GrowingArray<char>& bytes, std::uint64_t value) {
+  char buffer[10];
+  int n = 0;
+  do {
+    buffer[n++] = char((value & 0x7f) | (value >= 0x80 ? 0x80 : 0));
+    value >>= 7;
+  } while (value != 0);
+  return bytes.append(buffer, std::size_t(n));
 }
 
-// Phase 4, the terms: the elements and the plane terms of every orbit line,
-// and its screen, in slot order.
-ListLoad fill_list_terms(WorkerTeam& team, const AngleConstants& angles,
-                         const TermsNeeded& needed, OrbitList* list) {
-  const std::size_t orbits = list->orbit_count();
-  if (!list->terms.reset(orbits) || !list->screens.reset(orbits))
-    return ListLoad::NoMemory;
-  list->completion.reset(new (std::nothrow) std::atomic<std::uint8_t>[orbits]);
-  if (orbits > 0 && list->completion == nullptr) return ListLoad::NoMemory;
-  list->with_s_terms = needed.s;
-  std::atomic<bool> unreadable{false};
-  team.run(tasks_for(orbits), [&](std::size_t t) {
-    const std::size_t to = std::min(orbits, (t + 1) * kRecordsPerTask);
-    for (std::size_t s = t * kRecordsPerTask; s < to; ++s) {
-      const LineBuffer line =
-          list->line(list->orbit_record[list->slot_ordinal[s]]);
+std::uint64_t get_varint(const char* bytes, std::size_t* at) {
+  std::uint64_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = std::uint8_t(bytes[(*at)++]);
+    value |= std::uint64_t(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) return value;
+  }
+}
+
+// Takes one record of a piece.
+void take_record(const RecordSplitter::Record& record, const char* readable_end,
+                 std::uint64_t offset, const AngleConstants& angles,
+                 std::uint64_t* others_since, Piece* piece) {
+  LineBuffer line;
+  RecordSplitter::to_line(record, readable_end, line);
+  const std::uint64_t record_number = piece->records++;
+  CriterionMode mode = CriterionMode::DAndDPrime;
+  const LineKind kind = classify_line(line, &mode);
+  if (kind == LineKind::Orbit) {
+    PieceOrbit orbit;
+    orbit.place = offset << 8 | record.length;
+    const LineDate date = read_line_date(line);
+    orbit.day = std::int16_t(date.read == DateRead::Both ? date.day_number : 0);
+    orbit.month =
+        month_byte(date.read == DateRead::Neither ? kCarriedMonth : date.month);
+    orbit.flags = 0;
+    if (read_elements(line, angles.rad, &orbit.elements)) {
       OrbitTerms terms{};
-      if (!read_elements(line, angles.rad, &terms.elements)) {
-        unreadable.store(true, std::memory_order_relaxed);
-        continue;
-      }
-      fill_plane_terms(terms);  // sin_incl for D as well
-      list->terms[s] = terms;
-      list->screens[s] = screen_of(terms);
+      terms.elements = orbit.elements;
+      fill_d_terms(terms);  // sin(i) as the criteria compute it
+      orbit.flags = kElementsRead |
+                    (plain(orbit.elements, terms.sin_incl) ? kPlain : 0);
+    } else if (piece->unreadable == kNone) {
+      piece->unreadable = piece->orbits.size();
+      piece->unreadable_record = record_number;
     }
-  });
-  return unreadable ? ListLoad::Unreadable : ListLoad::Indexed;
+    if (!piece->orbits.push_back(orbit)) piece->failed = true;
+    ++*others_since;
+    return;
+  }
+  if (kind == LineKind::Directive &&
+      !piece->directives.push_back({piece->orbits.size(), mode}))
+    piece->failed = true;
+  const int length = trimmed_length(line);
+  GrowingArray<char>& bytes = piece->others->bytes;
+  const char n = char(length);
+  if (!put_varint(bytes, *others_since) || !bytes.append(&n, 1) ||
+      !bytes.append(line.data(), std::size_t(length)))
+    piece->failed = true;
+  *others_since = 0;
+}
+
+// Buffers for the pieces, one for each thread at a time, so that their
+// pages are touched once.
+class PieceBuffers {
+ public:
+  PieceBuffers(std::size_t count, std::size_t bytes) : bytes_(bytes) {
+    (void)free_.reserve(count);
+  }
+  ~PieceBuffers() {
+    for (char* buffer : free_) std::free(buffer);
+  }
+  char* take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        char* buffer = free_.back();
+        (void)free_.resize(free_.size() - 1);  // smaller: never fails
+        return buffer;
+      }
+    }
+    return static_cast<char*>(std::malloc(bytes_));
+  }
+  void give_back(char* buffer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_.push_back(buffer)) std::free(buffer);
+  }
+
+ private:
+  std::size_t bytes_;
+  std::mutex mutex_;
+  GrowingArray<char*> free_;
+};
+
+// Reads and splits the records that start in the piece, by the rules of
+// RecordSplitter: from the byte before it (a record starts after an LF),
+// to kOverlap bytes beyond it (a record that runs on keeps 89 bytes).
+void read_piece(std::FILE* file, std::uint64_t start, std::uint64_t size,
+                const AngleConstants& angles, PieceBuffers& buffers,
+                Piece* piece) {
+  piece->others = new (std::nothrow) OtherRecords::Chunk;
+  const std::uint64_t read_from = piece->from == 0 ? 0 : piece->from - 1;
+  const std::uint64_t read_to = std::min<std::uint64_t>(size, piece->to + kOverlap);
+  const std::size_t n = std::size_t(read_to - read_from);
+  char* bytes = buffers.take();
+  if (piece->others == nullptr || bytes == nullptr) {
+    if (bytes != nullptr) buffers.give_back(bytes);
+    piece->failed = true;
+    return;
+  }
+  const std::size_t got = read_at(file, bytes, n, start + read_from);
+  std::size_t end = got;
+  if (got < n) piece->data_end = read_from + got;  // the end, or an error
+  const std::size_t ctrl_z = RecordSplitter::data_end(bytes, got);
+  if (ctrl_z < got) {
+    end = ctrl_z;
+    piece->data_end = read_from + ctrl_z;
+  }
+  std::size_t at = 0;
+  if (piece->from > 0) {
+    const void* lf = std::memchr(bytes, '\n', end);
+    at = lf == nullptr ? end : std::size_t(static_cast<const char*>(lf) - bytes) + 1;
+  }
+  const std::size_t own_end = std::size_t(piece->to - read_from);
+  RecordSplitter splitter;
+  RecordSplitter::Record record;
+  std::uint64_t others_since = 0;
+  while (at < own_end && at < end && !piece->failed) {
+    const std::size_t record_start = at;
+    const bool whole = splitter.next(bytes, &at, end, &record);
+    if (!whole && !splitter.finish(&record)) break;
+    take_record(record, bytes + end, read_from + record_start, angles,
+                &others_since, piece);
+    if (!whole) break;
+  }
+  buffers.give_back(bytes);
+  piece->others->bytes.shrink_to_fit();
+}
+
+DayClass day_class(int month) {
+  return month == kCarriedMonth ? kCarried
+         : month == 1           ? kJanuary
+         : month == 12          ? kDecember
+                                : kOtherMonth;
+}
+
+// The layout of a section's index from its comparison lines: rows of single
+// days when there are orbits enough for them, else one row of all days per
+// class; bins of q when there are many orbits per row.
+void lay_out(ListSection& section, std::size_t comparisons, int min_day,
+             int max_day, std::size_t* rows) {
+  section.min_day = min_day;
+  section.days = max_day - min_day + 1;
+  const std::size_t day_rows = std::size_t(kDayClasses) * std::size_t(section.days);
+  section.grouped_days = day_rows * 2 > comparisons + 64;
+  if (section.grouped_days) section.days = 1;
+  const std::size_t plain_rows = std::size_t(kDayClasses) * std::size_t(section.days);
+  section.bins = comparisons >= plain_rows * kQBins * 4 ? kQBins + 1 : 2;
+  section.first_row = *rows;
+  *rows += plain_rows * std::size_t(section.bins);
+}
+
+int q_bin(float q, int bins) {
+  if (bins <= 2) return 0;
+  const float scaled = q * kQBinsPerUnit;
+  return scaled < 1 ? 0 : scaled >= float(bins - 2) ? bins - 2 : int(scaled);
+}
+
+// The row of a comparison line in its section's index.
+std::size_t row_of(const ListSection& section, const PieceOrbit& orbit,
+                   DayClass c) {
+  const std::size_t day =
+      section.grouped_days ? 0 : std::size_t(orbit.day - section.min_day);
+  const std::size_t bin = (orbit.flags & kPlain) != 0
+                              ? std::size_t(q_bin(orbit.elements.q, section.bins))
+                              : std::size_t(section.bins - 1);
+  return OrbitList::row(section, c, int(day)) + bin;
+}
+
+// Fills the slot from the orbit: its screen, elements and ordinal.
+void fill_slot(OrbitList* list, std::size_t s, const PieceOrbit& orbit,
+               std::uint64_t o) {
+  OrbitTerms terms{};
+  terms.elements = orbit.elements;
+  fill_plane_terms(terms);
+  const Screen screen = screen_of(terms);
+  list->e[s] = screen.e;
+  list->q[s] = screen.q;
+  list->x[s] = screen.x;
+  list->y[s] = screen.y;
+  list->z[s] = screen.z;
+  list->flags[s] = std::uint8_t((screen.sin_sign + 1) | screen.usable << 2);
+  list->day[s] = orbit.day;
+  list->angles[s] = {orbit.elements.arg_peri, orbit.elements.node,
+                     orbit.elements.incl};
+  list->ordinal[s] = std::uint32_t(o);
 }
 
 }  // namespace
@@ -378,62 +313,357 @@ Screen screen_of(const OrbitTerms& terms) {
   return screen;
 }
 
-const OrbitTerms& OrbitList::complete_terms(std::size_t s,
-                                            const AngleConstants& angles,
-                                            OrbitTerms* scratch) const {
-  std::atomic<std::uint8_t>& state = completion[s];
-  std::uint8_t seen = state.load(std::memory_order_acquire);
-  if (seen == 2) return terms[s];
-  // Only the fields filled here are written; the elements and the plane
-  // terms, which other threads read meanwhile, are not.
-  OrbitTerms& mine = seen == 0 && state.compare_exchange_strong(
-                                      seen, 1, std::memory_order_acq_rel)
-                         ? terms[s]
-                         : *scratch;
-  OrbitTerms filled{};
-  filled.elements = terms[s].elements;
-  filled.sin_incl = terms[s].sin_incl;
-  filled.cos_incl = terms[s].cos_incl;
-  fill_perihelion_terms(filled, angles);
-  if (with_s_terms) fill_s_terms(filled, angles);
-  if (&mine == scratch) mine = filled;
-  mine.sin_beta = filled.sin_beta;
-  mine.cos_beta = filled.cos_beta;
-  mine.lambda = filled.lambda;
-  mine.peri_longitude = filled.peri_longitude;
-  if (&mine != scratch) state.store(2, std::memory_order_release);
-  return mine;
+OtherRecords::~OtherRecords() {
+  for (Chunk* chunk : chunks) delete chunk;
 }
 
-void OrbitList::slots(int day_class, int first_day, int last_day,
-                      std::size_t* begin, std::size_t* end) const {
-  first_day = std::max(first_day, min_day);
-  last_day = std::min(last_day, max_day);
-  if (first_day > last_day) {
-    *begin = *end = 0;
-    return;
+bool OtherRecords::next(Cursor* cursor, std::uint64_t limit,
+                        LineBuffer* line) const {
+  for (;;) {
+    if (cursor->chunk >= chunks.size()) return false;
+    const Chunk& chunk = *chunks[cursor->chunk];
+    if (cursor->at == 0) cursor->ordinal = chunk.first_ordinal;
+    if (cursor->at < chunk.bytes.size()) break;
+    ++cursor->chunk;
+    cursor->at = 0;
   }
-  const int days = max_day - min_day + 1;
-  const std::size_t span = std::size_t(days);
-  const std::size_t row = std::size_t(day_class) * span;
-  *begin = day_offsets[row + std::size_t(first_day - min_day)];
-  *end = day_offsets[row + std::size_t(last_day - min_day) + 1];
+  const Chunk& chunk = *chunks[cursor->chunk];
+  std::size_t at = cursor->at;
+  const std::uint64_t ordinal = cursor->ordinal + get_varint(chunk.bytes.data(), &at);
+  if (ordinal > limit) return false;
+  const auto length = std::size_t(std::uint8_t(chunk.bytes[at++]));
+  std::memcpy(line->data(), chunk.bytes.data() + at, length);
+  std::memset(line->data() + length, ' ', line->size() - length);
+  cursor->at = at + length;
+  cursor->ordinal = ordinal;
+  return true;
 }
 
-ListLoad load_orbit_list(std::FILE* file, const AngleConstants& angles,
+bool TermsCache::reset(std::size_t slots, bool with_s) {
+  with_s_ = with_s;
+  // Room for every slot, and for the entries of blocks left part used.
+  // Entry numbers, plus 2, fit the 32 bits of the index.
+  chunk_count_ = std::min<std::size_t>((slots + slots / 4 + kChunk - 1) / kChunk + 1,
+                                       (UINT32_MAX - 2) / kChunk);
+  chunks_.reset(new (std::nothrow) std::atomic<Entry*>[chunk_count_]);
+  if (!index_.reset(slots) || (chunk_count_ > 0 && chunks_ == nullptr))
+    return false;
+  for (std::size_t s = 0; s < slots; ++s)
+    new (&index_[s]) std::atomic<std::uint32_t>(0);
+  for (std::size_t c = 0; c < chunk_count_; ++c)
+    chunks_[c].store(nullptr, std::memory_order_relaxed);
+  return true;
+}
+
+void TermsCache::fill(const OrbitElements& elements,
+                      const AngleConstants& angles, Entry* entry) const {
+  OrbitTerms terms{};
+  terms.elements = elements;
+  fill_plane_terms(terms);
+  fill_perihelion_terms(terms, angles);
+  if (with_s_) fill_s_terms(terms, angles);
+  *entry = {terms.sin_incl, terms.cos_incl, terms.sin_beta,
+            terms.cos_beta, terms.lambda,   terms.peri_longitude};
+}
+
+const TermsCache::Entry& TermsCache::get(std::size_t s,
+                                         const OrbitElements& elements,
+                                         const AngleConstants& angles,
+                                         Block* block, Entry* scratch) const {
+  std::atomic<std::uint32_t>& index = index_[s];
+  std::uint32_t seen = index.load(std::memory_order_acquire);
+  if (seen >= 2) {
+    const std::uint32_t k = seen - 2;
+    return chunks_[k / kChunk].load(std::memory_order_relaxed)[k % kChunk];
+  }
+  if (seen != 0 || !index.compare_exchange_strong(seen, 1,
+                                                  std::memory_order_acq_rel)) {
+    fill(elements, angles, scratch);  // another thread fills it
+    return *scratch;
+  }
+  if (block->next == block->end) {
+    const std::uint32_t first = used_.fetch_add(kBlock, std::memory_order_relaxed);
+    if (first / kChunk >= chunk_count_) {
+      used_.store(std::uint32_t(chunk_count_ * kChunk), std::memory_order_relaxed);
+      index.store(0, std::memory_order_release);  // the cache is full
+      fill(elements, angles, scratch);
+      return *scratch;
+    }
+    *block = {first, first + kBlock};
+  }
+  const std::uint32_t k = block->next++;
+  std::atomic<Entry*>& slot = chunks_[k / kChunk];
+  Entry* chunk = slot.load(std::memory_order_acquire);
+  if (chunk == nullptr) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    chunk = slot.load(std::memory_order_relaxed);
+    if (chunk == nullptr) {
+      chunk = static_cast<Entry*>(allocate_pages(kChunk * sizeof(Entry)));
+      slot.store(chunk, std::memory_order_release);
+    }
+  }
+  if (chunk == nullptr) {
+    index.store(0, std::memory_order_release);
+    fill(elements, angles, scratch);
+    return *scratch;
+  }
+  Entry& entry = chunk[k % kChunk];
+  fill(elements, angles, &entry);
+  index.store(k + 2, std::memory_order_release);
+  return entry;
+}
+
+TermsCache::~TermsCache() {
+  for (std::size_t c = 0; c < chunk_count_; ++c)
+    if (chunks_ != nullptr) free_pages(chunks_[c].load());
+}
+
+bool OrbitList::reset_slots(std::size_t slots) {
+  // Each array on a cache line of its own, the widest types first.
+  constexpr std::size_t kLine = 64;
+  const auto rounded = [](std::size_t bytes) {
+    return (bytes + kLine - 1) / kLine * kLine;
+  };
+  const std::size_t floats = rounded(slots * sizeof(float));
+  const std::size_t sizes[] = {floats,
+                               floats,
+                               floats,
+                               floats,
+                               floats,
+                               rounded(slots * sizeof(Angles)),
+                               rounded(slots * sizeof(std::uint32_t)),
+                               rounded(slots * sizeof(std::int16_t)),
+                               rounded(slots)};
+  std::size_t total = 0;
+  for (const std::size_t size : sizes) total += size;
+  if (!slot_arrays.reset(total)) return false;
+  std::byte* at = slot_arrays.data();
+  const auto next = [&](std::size_t k) {
+    std::byte* array = at;
+    at += sizes[k];
+    return array;
+  };
+  e = reinterpret_cast<float*>(next(0));
+  q = reinterpret_cast<float*>(next(1));
+  x = reinterpret_cast<float*>(next(2));
+  y = reinterpret_cast<float*>(next(3));
+  z = reinterpret_cast<float*>(next(4));
+  angles = reinterpret_cast<Angles*>(next(5));
+  ordinal = reinterpret_cast<std::uint32_t*>(next(6));
+  day = reinterpret_cast<std::int16_t*>(next(7));
+  flags = reinterpret_cast<std::uint8_t*>(next(8));
+  return true;
+}
+
+bool OrbitList::line(std::uint64_t o, LineBuffer* line) const {
+  const std::size_t n = length_of(o);
+  if (read_at(file, line->data(), n, offset_of(o)) != n) return false;
+  std::memset(line->data() + n, ' ', line->size() - n);
+  return true;
+}
+
+std::size_t OrbitList::section_of(std::uint64_t o) const {
+  std::size_t lo = 0, hi = sections.size();
+  while (hi - lo > 1) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (sections[mid].first_ordinal <= o)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+
+ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
+                         std::uint64_t size, const AngleConstants& angles,
                          WorkerTeam& team, const TermsNeeded& needed,
                          const ListReading& reading, OrbitList* list) {
-  *list = OrbitList();
-  std::vector<Piece> pieces;
-  if (!read_list_bytes(file, team, reading, list, &pieces))
+  list->file = file;
+  list->start = start;
+  // Pass 1, in pieces on every thread: the records, their kinds, and of
+  // the orbit lines the dates and the elements.
+  const std::uint64_t piece_bytes = piece_size(reading.piece_bytes, size, team);
+  const std::size_t piece_count =
+      std::max<std::size_t>(1, std::size_t((size + piece_bytes - 1) / piece_bytes));
+  std::unique_ptr<Piece[]> pieces(new (std::nothrow) Piece[piece_count]);
+  const std::size_t per_piece = orbits_within(piece_bytes);
+  Uninitialized<PieceOrbit> piece_orbits;
+  if (pieces == nullptr ||
+      !piece_orbits.reset(per_piece * piece_count))
     return ListLoad::NoMemory;
-  ListDates dates;
-  bool directive = false;
-  if (!split_records(team, pieces, list, &dates, &directive))
+  {
+    PieceBuffers buffers(std::size_t(team.helpers()) + 1,
+                         std::size_t(piece_bytes) + kOverlap + 1);
+    team.run(piece_count, [&](std::size_t k) {
+      Piece& piece = pieces[k];
+      piece.from = k * piece_bytes;
+      piece.to = std::min<std::uint64_t>(size, piece.from + piece_bytes);
+      piece.orbits.data = piece_orbits.data() + k * per_piece;
+      piece.orbits.capacity = per_piece;
+      read_piece(file, start, size, angles, buffers, &piece);
+    });
+  }
+  // The data ends at the first Ctrl-Z, or where a read fell short.
+  std::uint64_t data_end = size;
+  for (std::size_t k = 0; k < piece_count; ++k) {
+    if (pieces[k].failed) return ListLoad::NoMemory;
+    data_end = std::min(data_end, pieces[k].data_end);
+  }
+  std::size_t kept = 0;
+  while (kept < piece_count && (kept == 0 || pieces[kept].from < data_end))
+    ++kept;
+
+  // The orbit lines and the other records in list order; the sections.
+  std::uint64_t orbits = 0;
+  bool mode_s = needed.s;  // the sections of mode 4 need the terms of S
+  for (std::size_t k = 0; k < kept; ++k) {
+    Piece& piece = pieces[k];
+    if (piece.unreadable != kNone && list->unreadable == kNone) {
+      list->unreadable = orbits + piece.unreadable;
+      list->unreadable_record = list->records + piece.unreadable_record;
+    }
+    piece.others->first_ordinal = orbits;
+    if (!list->others.chunks.push_back(piece.others)) return ListLoad::NoMemory;
+    piece.others = nullptr;
+    for (const PieceDirective& d : piece.directives) {
+      const std::uint64_t at = orbits + d.orbits_before;
+      list->directive = true;
+      list->last_mode = d.mode;
+      if (d.mode == CriterionMode::DAndS) mode_s = true;
+      if (list->sections.empty() && !list->sections.push_back(ListSection()))
+        return ListLoad::NoMemory;
+      ListSection& last = list->sections.back();
+      if (list->sections.size() > 1 && last.first_ordinal == at) {
+        last.mode = d.mode;  // the last directive before its orbit lines
+      } else {
+        ListSection next;
+        next.first_ordinal = at;
+        next.mode = d.mode;
+        if (!list->sections.push_back(next)) return ListLoad::NoMemory;
+      }
+    }
+    orbits += piece.orbits.size();
+    list->records += piece.records;
+  }
+  if (list->sections.empty() && !list->sections.push_back(ListSection()))
     return ListLoad::NoMemory;
-  if (directive) return ListLoad::Directive;
-  if (list->records > UINT32_MAX) return ListLoad::TooLarge;
-  number_orbit_lines(team, pieces, dates, list);
-  if (!sort_by_day(list)) return ListLoad::NoMemory;
-  return fill_list_terms(team, angles, needed, list);
+  // Sections end where the next begins; none begins at or after the first
+  // unreadable orbit line, or at the end.
+  const std::uint64_t indexed_end = std::min(orbits, list->unreadable);
+  std::size_t sections = 1;
+  while (sections < list->sections.size() &&
+         list->sections[sections].first_ordinal < indexed_end)
+    ++sections;
+  (void)list->sections.resize(sections);
+  for (std::size_t k = 0; k < sections; ++k)
+    list->sections[k].end_ordinal = k + 1 < sections
+                                        ? list->sections[k + 1].first_ordinal
+                                        : indexed_end;
+  list->orbits = orbits;
+  if (orbits >= UINT32_MAX) return ListLoad::TooLarge;
+
+  // Pass 2, in order: the month the state holds after each orbit line (a
+  // list reference sets none), the day range of each section.
+  if (!list->location.reset(orbits)) return ListLoad::NoMemory;
+  struct Range {
+    int min_day = INT32_MAX, max_day = INT32_MIN;
+    std::size_t comparisons = 0;
+  };
+  std::unique_ptr<Range[]> ranges(new (std::nothrow) Range[sections]);
+  if (ranges == nullptr) return ListLoad::NoMemory;
+  int carried = kCarriedMonth;
+  const auto each_orbit = [&](const auto& body) {
+    std::uint64_t o = 0;
+    std::size_t section = 0;
+    for (std::size_t k = 0; k < kept; ++k) {
+      for (const PieceOrbit& orbit : pieces[k].orbits) {
+        while (section + 1 < sections &&
+               list->sections[section + 1].first_ordinal <= o)
+          ++section;
+        const bool reference =
+            section > 0 && list->sections[section].first_ordinal == o;
+        body(o, orbit, section, reference);
+        ++o;
+      }
+    }
+  };
+  each_orbit([&](std::uint64_t o, const PieceOrbit& orbit, std::size_t section,
+                 bool reference) {
+    const int month = month_of(orbit.month);
+    if (!reference && month != kCarriedMonth) carried = month;
+    list->location[o] = (orbit.place >> 8) << 16 | (orbit.place & 0xff) << 8 |
+                        month_byte(carried);
+    if (reference || o >= indexed_end) return;
+    ListSection& s = list->sections[section];
+    Range& range = ranges[section];
+    range.min_day = std::min<int>(range.min_day, orbit.day);
+    range.max_day = std::max<int>(range.max_day, orbit.day);
+    ++range.comparisons;
+    if (month != kCarriedMonth) s.last_month = month;
+    if (carried == kCarriedMonth) s.carried = true;
+  });
+  list->last_month = carried;
+
+  // The index: rows by section, day class, day and bin of q (a counting
+  // sort by row, in list order within a row).
+  std::size_t rows = 0;
+  for (std::size_t k = 0; k < sections; ++k) {
+    const Range& range = ranges[k];
+    lay_out(list->sections[k], range.comparisons,
+            range.comparisons > 0 ? range.min_day : 0,
+            range.comparisons > 0 ? range.max_day : 0, &rows);
+  }
+  if (!list->row_offsets.reset(rows + 1)) return ListLoad::NoMemory;
+  std::fill(list->row_offsets.data(), list->row_offsets.data() + rows + 1, 0);
+  Uninitialized<std::uint32_t> row_of_orbit;
+  if (!row_of_orbit.reset(indexed_end)) return ListLoad::NoMemory;
+  each_orbit([&](std::uint64_t o, const PieceOrbit& orbit, std::size_t section,
+                 bool reference) {
+    if (o >= indexed_end) return;
+    if (reference) {
+      row_of_orbit[o] = UINT32_MAX;
+      return;
+    }
+    const std::size_t row = row_of(list->sections[section], orbit,
+                                   day_class(list->month_after(o)));
+    row_of_orbit[o] = std::uint32_t(row);
+    ++list->row_offsets[row + 1];
+  });
+  for (std::size_t r = 1; r <= rows; ++r)
+    list->row_offsets[r] += list->row_offsets[r - 1];
+  const std::size_t slots = list->row_offsets[rows];
+  for (std::size_t k = 0; k < sections; ++k) {
+    ListSection& s = list->sections[k];
+    s.first_slot = list->row_offsets[s.first_row];
+    s.end_slot = k + 1 < sections
+                     ? list->row_offsets[list->sections[k + 1].first_row]
+                     : slots;
+  }
+  if (!list->reset_slots(slots) || !list->terms.reset(slots, mode_s))
+    return ListLoad::NoMemory;
+  // Pass 3, on every thread: each takes the rows of a share of the slots,
+  // and fills their screens.
+  const std::size_t shares = std::size_t(team.helpers()) + 1;
+  std::unique_ptr<std::size_t[]> share_row(new (std::nothrow) std::size_t[shares + 1]);
+  Uninitialized<std::uint32_t> next;
+  if (share_row == nullptr || !next.reset(rows + 1)) return ListLoad::NoMemory;
+  std::memcpy(next.data(), list->row_offsets.data(), (rows + 1) * sizeof(std::uint32_t));
+  for (std::size_t t = 0, row = 0; t <= shares; ++t) {
+    const std::size_t slot = slots / shares * t + std::min(t, slots % shares);
+    while (row < rows && list->row_offsets[row] < slot) ++row;
+    share_row[t] = t == shares ? rows : row;
+  }
+  team.run(shares, [&](std::size_t t) {
+    const std::size_t first = share_row[t], last = share_row[t + 1];
+    if (first >= last) return;
+    each_orbit([&](std::uint64_t o, const PieceOrbit& orbit, std::size_t,
+                   bool) {
+      if (o >= indexed_end) return;
+      const std::uint32_t row = row_of_orbit[o];
+      if (row < first || row >= last) return;
+      fill_slot(list, next[row]++, orbit, o);
+    });
+  });
+  return ListLoad::Indexed;
 }

@@ -1,11 +1,23 @@
-// The orbit list of a two-file run, read once and held in memory: its
-// records exactly as RecordReader gives them, the kind of each, and for the
-// orbit lines their day numbers, their criterion terms and an index by day.
+// The orbit list of a two-file run, read once and indexed: of each orbit
+// line only what the matching needs (where the line lies in the file, its
+// elements, the poles of its plane and its day), the lines that are not
+// orbit lines compactly, and an index by section, day and perihelion
+// distance. The text of an orbit line is read back from the file when the
+// line is written.
 //
-// Memory: the file's bytes, 10 bytes per record (13 while it is read), and
-// about 100 bytes per orbit line (its terms, its screen, its day and month,
-// its index entry); for a list of summary orbit lines, about 80 bytes each,
-// that is about 2.3 times the file (2.5 measured with 1,000,000 lines).
+// The list is read up to the size it had when the run began: a list that
+// grows meanwhile is read no further.
+//
+// Sections: a directive line in the list starts a section whose first orbit
+// line is a reference of its own (a "list reference"), against which the
+// later orbit lines of the section are compared; the orbit lines before the
+// first directive are compared with the parent. Each section with orbit
+// lines is indexed as a list of its own.
+//
+// Memory, per orbit line: 8 bytes of place, 39 of the index, 4 of the terms
+// cache, and 40 more for each line ever evaluated; per other line its bytes
+// without trailing blanks and two more. About 0.7 of the file for a list of
+// summary orbit lines; while it is read, 36 bytes more per orbit line.
 #ifndef DCR_MATCHING_ORBIT_LIST_H_
 #define DCR_MATCHING_ORBIT_LIST_H_
 
@@ -14,19 +26,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <vector>
+#include <mutex>
 
 #include "criteria/criteria.h"
 #include "orbit_types.h"
+#include "util/growing_array.h"
 #include "util/uninitialized.h"
 #include "util/worker_team.h"
 
 // The month of an orbit line whose month field and every earlier month field
-// of the list are unreadable: the line takes the month that the state holds
-// when its pass begins.
-inline constexpr std::int8_t kCarriedMonth = INT8_MIN;
+// of a comparison line of the list are unreadable: the line takes the month
+// that the state holds when its pass begins.
+inline constexpr int kCarriedMonth = INT8_MIN;
 
 // The classes of the day index: the year wrap (table/days.h) adds or takes
 // 366 days by the month of the line (1 or 12) and the month of the
@@ -35,15 +47,14 @@ enum DayClass : int {
   kOtherMonth = 0,  // month neither 1 nor 12: the day number as it is
   kJanuary = 1,     // +366 against a December reference
   kDecember = 2,    // -366 against a January reference
-  kCarried = 3,     // kCarriedMonth: day number 0, wrap by the carried month
+  kCarried = 3,     // kCarriedMonth: wrap by the carried month
   kDayClasses = 4,
 };
 
-// What the lower bounds of the matching (match_bounds.h) read of an orbit,
-// packed so that a day window of them is read from few cache lines: e and
-// q; the pole of its plane, (sin i sin Ω, -sin i cos Ω, cos i), to a float's
-// precision, whose dot product with another is the cosine of the angle
-// between the planes; and the sign of sin i (-1, 0, +1; 0 for a NaN).
+// What the lower bounds of the matching (match_bounds.h) read of an orbit:
+// e and q; the pole of its plane, (sin i sin Ω, -sin i cos Ω, cos i), to a
+// float's precision, whose dot product with another is the cosine of the
+// angle between the planes; and the sign of sin i (-1, 0, +1; 0 for a NaN).
 // `usable` is 0 when an element is not finite or an angle lies beyond
 // ±1000 radians, where the pole is not used.
 struct Screen {
@@ -53,109 +64,196 @@ struct Screen {
   std::uint8_t usable;
 };
 
-// The screen of the orbit whose plane terms are filled.
+// The screen of the orbit whose plane terms (sin_incl, cos_incl) are filled.
 Screen screen_of(const OrbitTerms& terms);
 
-// Which terms the parents' modes need beyond those of D and D'.
+// Which terms the parents' and the sections' modes need beyond those of D
+// and D'.
 struct TermsNeeded {
-  bool s = false;  // a parent in mode 4 (D and S)
+  bool s = false;  // mode 4 (D and S)
+};
+
+// The orbit lines of the list from one directive line to the next (section
+// 0: up to the first directive), with their index.
+struct ListSection {
+  std::uint64_t first_ordinal = 0, end_ordinal = 0;  // its orbit lines
+  CriterionMode mode = CriterionMode::DAndDPrime;    // sections >= 1
+  // Slots [first_slot, end_slot) hold its comparison lines (a section >= 1
+  // begins with its reference, which is not indexed).
+  std::size_t first_slot = 0, end_slot = 0;
+  // The index: rows by day class, then day (or, with grouped_days, one row
+  // of all days per class), then bin of q; row r holds the slots
+  // [row_offsets[first_row + r], row_offsets[first_row + r + 1]).
+  std::size_t first_row = 0;
+  int min_day = 0, days = 1;  // base days min_day ... min_day + days - 1
+  bool grouped_days = false;
+  int bins = 1;               // of q; a last bin holds the odd orbits
+  int last_month = kCarriedMonth;  // of its comparison lines
+  bool carried = false;  // comparison lines of class kCarried
+};
+
+// The bins of q: with more than one, bin b < bins - 1 holds the orbits with
+// q in [b / kQBinsPerUnit, (b + 1) / kQBinsPerUnit) (the first also below,
+// the last also above); the last bin of every row holds the orbits that the
+// screen does not prune by q (match_bounds.h, plain_screen).
+inline constexpr int kQBins = 64;
+inline constexpr float kQBinsPerUnit = 32;
+
+// The records that are not orbit lines, in list order, compactly: each as
+// the number of orbit lines since the one before it (a varint), its length
+// (one byte, at most 89, trailing blanks cut) and its bytes.
+class OtherRecords {
+ public:
+  struct Chunk {
+    std::uint64_t first_ordinal = 0;  // the orbit lines before the chunk
+    GrowingArray<char> bytes;
+  };
+  // A place in the records.
+  struct Cursor {
+    std::size_t chunk = 0, at = 0;
+    std::uint64_t ordinal = 0;  // orbit lines before the next record
+  };
+  // Reads the next record if the orbit lines before it are at most `limit`.
+  //   returns false at the end, or when the next record comes later
+  bool next(Cursor* cursor, std::uint64_t limit, LineBuffer* line) const;
+
+  GrowingArray<Chunk*> chunks;  // owned
+  OtherRecords() = default;
+  OtherRecords(const OtherRecords&) = delete;
+  OtherRecords& operator=(const OtherRecords&) = delete;
+  ~OtherRecords();
+};
+
+// The criterion terms of the orbits ever evaluated, each computed once, on
+// any thread; a slot whose terms cannot be kept (no memory) has them
+// computed afresh each time.
+class TermsCache {
+ public:
+  // The terms beyond the elements, as the criteria read them.
+  struct Entry {
+    double sin_incl, cos_incl, sin_beta, cos_beta;
+    float lambda, peri_longitude;
+  };
+  TermsCache() = default;
+  TermsCache(const TermsCache&) = delete;
+  TermsCache& operator=(const TermsCache&) = delete;
+  ~TermsCache();
+  [[nodiscard]] bool reset(std::size_t slots, bool with_s);
+  // The entries a matcher fills next, taken from the cache a few at a time
+  // so that threads do not write to the same cache lines.
+  struct Block {
+    std::uint32_t next = 0, end = 0;
+  };
+  // The terms of slot s, whose elements are given: from the cache, or
+  // computed (into *scratch while another thread computes them, or when the
+  // cache is full).
+  const Entry& get(std::size_t s, const OrbitElements& elements,
+                   const AngleConstants& angles, Block* block,
+                   Entry* scratch) const;
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 16;
+  static constexpr std::uint32_t kBlock = 64;  // divides kChunk
+  void fill(const OrbitElements& elements, const AngleConstants& angles,
+            Entry* entry) const;
+  bool with_s_ = false;
+  mutable Uninitialized<std::atomic<std::uint32_t>> index_;  // 0 none, 1 busy,
+                                                             // k + 2: entry k
+  std::unique_ptr<std::atomic<Entry*>[]> chunks_;
+  std::size_t chunk_count_ = 0;
+  mutable std::atomic<std::uint32_t> used_{0};
+  mutable std::mutex mutex_;
 };
 
 struct OrbitList {
-  // The file up to its end, or up to its first Ctrl-Z.
-  Uninitialized<char> bytes;
-  std::size_t size = 0;
+  std::FILE* file = nullptr;  // read back from by read_at
+  std::uint64_t start = 0;    // the file offset of its first byte
+  std::uint64_t records = 0;
+  std::uint64_t orbits = 0;   // orbit lines ("ordinals" 0, 1 ... in order)
+  // Per ordinal: the offset from `start` (bits 16-63), the length kept
+  // (bits 8-15) and the month the state holds after the line, or
+  // kCarriedMonth (bits 0-7).
+  Uninitialized<std::uint64_t> location;
+  // The first orbit line whose elements do not read (the first pass ends
+  // there, and nothing after it is indexed), or UINT64_MAX; its record.
+  std::uint64_t unreadable = UINT64_MAX, unreadable_record = 0;
+  OtherRecords others;
+  GrowingArray<ListSection> sections;  // section 0 first, then by order
+  bool directive = false;              // the list holds a directive line
+  CriterionMode last_mode = CriterionMode::DAndDPrime;  // of the last one
+  int last_month = kCarriedMonth;  // of its last comparison line
+  // Per slot, arrays in one block (whose pages come in few faults): e, q
+  // and the pole (Screen), then the rest.
+  struct Angles {
+    float arg_peri, node, incl;
+  };
+  Uninitialized<std::byte> slot_arrays;
+  float *e = nullptr, *q = nullptr, *x = nullptr, *y = nullptr, *z = nullptr;
+  Angles* angles = nullptr;
+  std::uint32_t* ordinal = nullptr;
+  std::int16_t* day = nullptr;    // base day: 0 unless the date reads
+  std::uint8_t* flags = nullptr;  // sin_sign + 1 (bits 0-1), usable (2)
+  // Allocates the arrays of `slots` slots.
+  [[nodiscard]] bool reset_slots(std::size_t slots);
+  Uninitialized<std::uint32_t> row_offsets;
+  TermsCache terms;
 
-  // Records in file order: first byte, number of bytes kept (at most 89,
-  // without the CR of a CR LF), and LineKind.
-  Uninitialized<std::uint64_t> record_start;
-  Uninitialized<std::uint8_t> record_length;
-  Uninitialized<std::uint8_t> record_kind;
-  LineKind kind(std::size_t record) const {
-    return LineKind(record_kind[record]);
+  std::uint64_t offset_of(std::uint64_t o) const {
+    return start + (location[o] >> 16);
   }
-  std::size_t records = 0;
-
-  // Orbit lines, numbered 0, 1, ... in list order ("ordinals").
-  std::vector<std::uint32_t> orbit_record;  // their record numbers
-  std::vector<std::int16_t> base_day;       // day number before the year
-                                            // wrap: 0 unless the month and
-                                            // day both read
-  std::vector<std::int8_t> month;           // the month the state holds
-                                            // after the line: its own month
-                                            // field if readable, otherwise
-                                            // the last readable one before
-                                            // it, otherwise kCarriedMonth
-  // The records that are not orbit lines, in list order.
-  std::vector<std::uint32_t> other_records;
-  // The last readable month of the list, or kCarriedMonth.
-  std::int8_t last_month = kCarriedMonth;
-
-  // The day index: slots sorted by day class, then base day, then ordinal.
-  // Slots [begin, end) of slots(c, first, last) hold class c with base days
-  // first ... last; screens[slot], terms[slot] and slot_ordinal[slot]
-  // belong to that orbit line.
-  int min_day = 0, max_day = -1;
-  std::vector<std::uint32_t> day_offsets;  // kDayClasses * span + 1
-  Uninitialized<Screen> screens;
-  Uninitialized<std::uint32_t> slot_ordinal;
-  // The terms hold the elements and the plane terms (sin_incl, cos_incl);
-  // the others are filled on first use, by complete_terms.
-  mutable Uninitialized<OrbitTerms> terms;
-  // Per slot: 0 plane terms only, 1 being completed, 2 complete.
-  mutable std::unique_ptr<std::atomic<std::uint8_t>[]> completion;
-  bool with_s_terms = false;
-
-  std::size_t record_count() const { return records; }
-  std::size_t orbit_count() const { return orbit_record.size(); }
-  // The record as the line buffer RecordReader would fill.
-  LineBuffer line(std::size_t record) const {
-    LineBuffer buffer;
-    const std::size_t n = record_length[record];
-    const std::uint64_t start = record_start[record];
-    // A copy of fixed length is a few moves; one of n bytes is a loop.
-    if (start + kLineLength <= size)
-      std::memcpy(buffer.data(), bytes.data() + start, kLineLength);
-    else
-      std::memcpy(buffer.data(), bytes.data() + start, n);
-    std::memset(buffer.data() + n, ' ', buffer.size() - n);
-    return buffer;
+  std::size_t length_of(std::uint64_t o) const {
+    return std::size_t(location[o] >> 8 & 0xff);
   }
-  // The slots of class c whose base day lies in [first_day, last_day].
-  void slots(int day_class, int first_day, int last_day, std::size_t* begin,
-             std::size_t* end) const;
-  // The terms of slot s with every term filled (those of S when asked for):
-  // by this call, or by an earlier one on any thread. While another thread
-  // fills them, they are computed into *scratch, the same values.
-  const OrbitTerms& complete_terms(std::size_t s, const AngleConstants& angles,
-                                   OrbitTerms* scratch) const;
+  int month_after(std::uint64_t o) const {
+    const int byte = int(location[o] & 0xff);  // the month as a byte
+    return byte >= 128 ? byte - 256 : byte;
+  }
+  Screen screen(std::size_t s) const {
+    return {e[s], q[s], x[s], y[s], z[s], std::int8_t((flags[s] & 3) - 1),
+            std::uint8_t(flags[s] >> 2 & 1)};
+  }
+  OrbitElements elements(std::size_t s) const {
+    return {e[s], q[s], angles[s].arg_peri, angles[s].node, angles[s].incl};
+  }
+  // The orbit line read back from the file as RecordReader would fill it.
+  //   returns false when the file no longer holds it whole
+  [[nodiscard]] bool line(std::uint64_t o, LineBuffer* line) const;
+  // The section of orbit line o.
+  std::size_t section_of(std::uint64_t o) const;
+  // The first row (bin 0) of day class c and day min_day + day_index (0 for
+  // grouped days) of the section; its other bins follow it.
+  static std::size_t row(const ListSection& section, int day_class,
+                         int day_index) {
+    return section.first_row +
+           (std::size_t(day_class) * std::size_t(section.days) +
+            std::size_t(day_index)) *
+               std::size_t(section.bins);
+  }
+  std::size_t row_begin(std::size_t row) const { return row_offsets[row]; }
+  std::size_t row_end(std::size_t row) const { return row_offsets[row + 1]; }
 };
 
 // What load_orbit_list found.
 enum class ListLoad {
-  Indexed,     // every table above is built
-  Directive,   // a directive line: the records and their kinds only
-  Unreadable,  // an orbit line whose elements do not read: the same
-  TooLarge,    // 2^32 records or more: the same
-  NoMemory,    // an array could not be had: nothing of the list is usable
+  Indexed,   // every table above is built
+  TooLarge,  // 2^32 orbit lines or more: nothing is usable
+  NoMemory,  // an array could not be had: nothing is usable
+  NotAFile,  // no positioned reads (a pipe): the list was not read
 };
 
 // How the list is read.
 struct ListReading {
-  // Read through the stream even where positioned reads of pieces, in
-  // parallel, are possible (POSIX, regular files).
-  bool as_stream = false;
   // The size of a piece of the work; 0: about eight per thread, between
   // 64 KiB and 1 MiB.
   std::size_t piece_bytes = 0;
 };
 
-// Reads the orbit list from the file's current position to its end, with
-// the record rules of RecordReader (a read error counts as the end), and
-// builds the tables above on the team's threads, in four phases: the bytes,
-// the records, the index by day, the terms.
-//   returns what it found; only Indexed builds every table
-ListLoad load_orbit_list(std::FILE* file, const AngleConstants& angles,
+// Reads the orbit list from the file's position up to `size` bytes (the
+// size it had when the run began), with the record rules of RecordReader
+// (a read error counts as the end), and builds the tables above on the
+// team's threads.
+ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
+                         std::uint64_t size, const AngleConstants& angles,
                          WorkerTeam& team, const TermsNeeded& needed,
                          const ListReading& reading, OrbitList* list);
 

@@ -1,87 +1,164 @@
 #include "matching/two_file_run.h"
 
-#include <array>
-#include <bit>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "criteria/criteria.h"
+#include "matching/input_records.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
-#include "platform/file_reading.h"
 #include "platform/threads.h"
 #include "runs/process_line.h"
 #include "table/line_format.h"
+#include "util/growing_array.h"
 #include "util/ordered_pipeline.h"
 #include "util/worker_team.h"
 
 namespace {
 
-// The jobs of every parent orbit line up to the first whose elements do not
-// read (the run ends there): the parent lines through the line rules, on a
-// copy of the state as the reset left it, with the parent's kept fields.
-std::vector<ParentJob> foresee_jobs(const std::vector<LineBuffer>& parents,
-                                    const ProcessorState& state,
-                                    const AngleConstants& angles) {
-  std::vector<ParentJob> jobs;
-  ProcessorState ahead = state;
-  for (std::size_t p = 0; p < parents.size(); ++p) {
-    LineBuffer line = parents[p];
-    ahead.orbit_count = 0;  // as the run sets it before each parent line
-    LineStep step;
-    OrbitElements elements;
-    step_line(line, ahead, angles.rad, &step, &elements);
-    if (!step.reference) continue;
-    LineValues values;
-    compute_line(step, line, OrbitTerms{}, angles, &values);
-    take_line(step, line, elements, values, ahead);
-    if (step.unreadable) break;
-    ParentJob job;
-    job.parent_line = p;
-    job.mode = step.mode;
-    job.reference = orbit_terms(ahead.reference, angles);
-    job.screen = screen_of(job.reference);
-    job.reference_day = ahead.reference_day;
-    job.reference_month = ahead.reference_month;
-    job.reference_id = ahead.reference_id;
-    jobs.push_back(job);
+// The lines of the parent file, held compactly: each its length (a byte)
+// and its bytes without trailing blanks, so that an empty line takes one
+// byte.
+class ParentLines {
+ public:
+  // Reads every line.
+  //   returns false when the memory for them cannot be had
+  bool read(InputRecords& reader) {
+    if (reader.positioned() && !bytes_.reserve(std::size_t(reader.size()) + 1))
+      return false;
+    LineBuffer line;
+    while (reader.read(line)) {
+      const int length = trimmed_length(line);
+      const char n = char(length);
+      if (!bytes_.append(&n, 1) ||
+          !bytes_.append(line.data(), std::size_t(length)))
+        return false;
+    }
+    return true;
   }
-  return jobs;
+
+  // Where the lines are read from, and the number of the next, from 0.
+  struct Cursor {
+    std::size_t at = 0, line = 0;
+  };
+  bool next(Cursor* cursor, LineBuffer* line) const {
+    if (cursor->at >= bytes_.size()) return false;
+    const auto n = std::size_t(std::uint8_t(bytes_[cursor->at]));
+    std::memcpy(line->data(), bytes_.data() + cursor->at + 1, n);
+    std::memset(line->data() + n, ' ', line->size() - n);
+    cursor->at += n + 1;
+    ++cursor->line;
+    return true;
+  }
+
+  // True when a parent line holds a "ZEMLO=S" directive.
+  bool mode_s() const {
+    Cursor cursor;
+    LineBuffer line;
+    while (next(&cursor, &line)) {
+      CriterionMode mode = CriterionMode::DAndDPrime;
+      if (classify_line(line, &mode) == LineKind::Directive &&
+          mode == CriterionMode::DAndS)
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  GrowingArray<char> bytes_;
+};
+
+// The state after a parent line whose step is given (reference or not).
+void take_parent_line(LineBuffer& line, ProcessorState& state,
+                      const AngleConstants& angles, LineStep* step) {
+  state.orbit_count = 0;  // as the run sets it before each parent line
+  OrbitElements elements;
+  step_line(line, state, angles.rad, step, &elements);
+  if (!step->reference) return;
+  LineValues values;
+  compute_line(*step, line, OrbitTerms{}, angles, &values);
+  take_line(*step, line, elements, values, state);
 }
 
-// The same elements to the last bit (-0 is not 0).
-bool same_bits(const OrbitElements& a, const OrbitElements& b) {
-  const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
-  return bits(a.e) == bits(b.e) && bits(a.q) == bits(b.q) &&
-         bits(a.arg_peri) == bits(b.arg_peri) && bits(a.node) == bits(b.node) &&
-         bits(a.incl) == bits(b.incl);
+// What a pass over the list leaves in the state for the parents after it:
+// the mode of its last directive, its list references through the line
+// rules, and the month of its last comparison line.
+//   returns false when a list reference cannot be read back
+bool take_pass(const OrbitList& list, ProcessorState& state,
+               const AngleConstants& angles) {
+  for (std::size_t k = 0; k < list.sections.size(); ++k) {
+    const ListSection& section = list.sections[k];
+    if (k > 0) {
+      take_directive(section.mode, state);
+      LineBuffer line;
+      if (!list.line(section.first_ordinal, &line)) return false;
+      LineStep step;
+      OrbitElements elements;
+      step_line(line, state, angles.rad, &step, &elements);
+      LineValues values;
+      compute_line(step, line, OrbitTerms{}, angles, &values);
+      take_line(step, line, elements, values, state);
+    }
+    if (section.last_month != kCarriedMonth)
+      state.current_month = section.last_month;
+  }
+  if (list.directive) take_directive(list.last_mode, state);
+  return true;
 }
 
-// True when the state holds what the job foresaw.
-bool job_fits(const ParentJob& job, const ProcessorState& state) {
-  return job.mode == state.mode && job.reference_day == state.reference_day &&
-         job.reference_month == state.reference_month &&
-         job.reference_id == state.reference_id &&
-         job.carried_month == state.current_month &&
-         same_bits(job.reference.elements, state.reference);
+// The jobs of the parent orbit lines, from the state as the reset left it:
+// every parent line through the line rules, each pass through take_pass;
+// up to the first parent whose elements do not read (the run ends there),
+// and after the first pass none when the list has an orbit line whose
+// elements do not read (the first pass ends the run). Without a list, the
+// first job alone.
+//   returns false when the memory for them cannot be had
+bool foresee_jobs(const ParentLines& parents, const ProcessorState& state,
+                  const OrbitList* list, const AngleConstants& angles,
+                  GrowingArray<ParentJob>* jobs) {
+  ProcessorState ahead = state;
+  ParentLines::Cursor cursor;
+  LineBuffer line;
+  while (parents.next(&cursor, &line)) {
+    LineStep step;
+    take_parent_line(line, ahead, angles, &step);
+    if (!step.reference) continue;
+    if (step.unreadable) break;
+    ParentJob job = job_of_state(ahead, angles);
+    job.parent_line = cursor.line - 1;
+    if (!jobs->push_back(job)) return false;
+    if (list == nullptr || list->unreadable != UINT64_MAX ||
+        !take_pass(*list, ahead, angles))
+      break;
+  }
+  return true;
 }
 
-// Sets the state as the straightforward loop leaves it after the parent line
-// of `job` and the first n orbit lines of the list (with the lines around
-// them): the last of those lines through the line rules, from the month the
-// state held before it.
-void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
-                 ProcessorState& state, const AngleConstants& angles) {
-  state.orbit_count = std::int32_t(n == 0 ? 1 : n);
-  state.child_active = state.orbit_count;
-  if (n == 0) return;
-  const std::size_t o = n - 1;
+// Sets the state as the loop leaves it after orbit line o of the list, a
+// comparison line of section k: the counts, and the line through the line
+// rules from the month the state held before it.
+void settle(const OrbitList& list, std::size_t k, std::uint64_t o,
+            std::int32_t pass_month, ProcessorState& state,
+            const AngleConstants& angles) {
+  const ListSection& section = list.sections[k];
+  const std::uint64_t n = o + 1;  // list orbit lines of the pass so far
+  state.orbit_count =
+      std::int32_t(k == 0 ? n + 1 : n - section.first_ordinal) - 1;
+  state.child_active = std::int32_t(n);  // the parent, less this line
   // The month the state holds after line o is its own when readable, and
-  // else the one it held before: either way list.month[o].
-  state.current_month =
-      list.month[o] != kCarriedMonth ? list.month[o] : job.carried_month;
-  LineBuffer line = list.line(list.orbit_record[o]);
+  // else the one it held before: either way month_after(o).
+  const int month = list.month_after(o);
+  state.current_month = month != kCarriedMonth ? month : pass_month;
+  LineBuffer line;
+  if (!list.line(o, &line)) {
+    state.orbit_count += 1;
+    state.child_active += 1;
+    return;
+  }
   LineStep step;
   OrbitElements unused;  // the line is a comparison
   step_line(line, state, angles.rad, &step, &unused);
@@ -93,263 +170,353 @@ void settle_pass(const OrbitList& list, const ParentJob& job, std::size_t n,
   take_line(step, line, state.reference, values, state);
 }
 
-// The passes of the straightforward loop itself over the list, for the
-// parents the index does not serve: every line of the list through
-// process_line, on the real state. The list in memory when it was read;
-// otherwise its stream, rewound after each pass (for a list that cannot be
-// read again, a pipe, the rewind fails and the passes after the first read
-// what the pipe still gives, as in the loop).
-class ListPasses {
- public:
-  // Reads the list from the stream's position when there is no list.
-  ListPasses(std::FILE* file, const OrbitList* list)
-      : list_(list), reader_(file) {}
+// Takes the number of orbit lines in the list from the state at the end of
+// the run's first pass: the parent line and every orbit line of the list.
+void count_list_orbits(const ProcessorState& state, TwoFileStats* stats) {
+  if (stats != nullptr && stats->list_orbits == 0)
+    stats->list_orbits = std::size_t(state.child_active - 1);
+}
 
-  bool pass(ProcessorState& state, const RunContext& context,
-            Failure* failure) {
-    LineBuffer line;
-    std::uint64_t number = 0;  // of the line, 1-based
-    const auto process = [&] {
-      ++number;
-      if (process_line(line, state, context, failure) != LineResult::Failed)
-        return true;
-      locate_line(failure, FailureFile::OrbitList, number);
-      return false;
-    };
-    if (list_ != nullptr) {
-      for (std::size_t k = 0; k < list_->record_count(); ++k) {
-        line = list_->line(k);
-        if (!process()) return false;
+// process_line on a line of the list, counting it in the stats when it is
+// an orbit line that was written.
+LineResult process_list_line(LineBuffer& line, ProcessorState& state,
+                             const RunContext& context, TwoFileStats* stats,
+                             Failure* failure) {
+  const std::int32_t orbits_seen = state.child_active;
+  const LineResult result = process_line(line, state, context, failure);
+  if (stats != nullptr && result == LineResult::Written &&
+      state.child_active != orbits_seen)
+    ++stats->accepted;
+  return result;
+}
+
+// Writes one pass over the indexed list: its lines that are not orbit
+// lines through process_line, its list references through process_line,
+// the accepted orbit lines of each section from its match, and the state as
+// the pass leaves it.
+class PassWriter {
+ public:
+  PassWriter(const OrbitList& list, ProcessorState& state,
+             const RunContext& context, TwoFileStats* stats)
+      : list_(list), state_(state), context_(context), stats_(stats) {
+    cache_.reset(new (std::nothrow) Cached[list.sections.size()]);
+  }
+
+  // The pass of the parent just processed; `match` is the match of section
+  // 0 for the state as it stands, or nullptr when there is none.
+  bool write(const Match* match, Failure* failure) {
+    failure_ = failure;
+    pass_month_ = state_.current_month;
+    others_ = OtherRecords::Cursor();
+    for (std::size_t k = 0; k < list_.sections.size(); ++k) {
+      const ListSection& section = list_.sections[k];
+      std::unique_ptr<Match> own;
+      if (k > 0) {
+        if (!write_others(section.first_ordinal)) return false;
+        LineBuffer line;
+        if (!list_.line(section.first_ordinal, &line)) line = blank_line();
+        if (process_list_line(line, state_, context_, stats_, failure_) ==
+            LineResult::Failed)
+          return false;
+        match = section_match(k);
+      } else if (match == nullptr) {
+        own.reset(new (std::nothrow) Match);
+        if (own != nullptr &&
+            match_parent(list_, section, job_of_state(state_, context_.angles),
+                         context_.angles, own.get()))
+          match = own.get();
+      }
+      if (!write_section(k, match)) return false;
+    }
+    if (list_.unreadable != UINT64_MAX) {
+      // The first pass ends at the orbit line whose elements do not read.
+      if (!write_others(list_.unreadable)) return false;
+      LineBuffer line;
+      if (!list_.line(list_.unreadable, &line)) line = blank_line();
+      if (process_line(line, state_, context_, failure_) ==
+          LineResult::Failed) {
+        locate_line(failure_, FailureFile::OrbitList,
+                    list_.unreadable_record + 1);
+        return false;
+      }
+    }
+    return write_others(UINT64_MAX);
+  }
+
+ private:
+  struct Cached {
+    bool made = false;
+    ParentJob job;
+    Match match;
+  };
+
+  // The match of section k >= 1 for the state after its reference: the one
+  // made before for the same state, or a new one; nullptr when it cannot be
+  // made.
+  const Match* section_match(std::size_t k) {
+    if (cache_ == nullptr) return nullptr;
+    Cached& cached = cache_[k];
+    if (cached.made && job_fits(cached.job, state_)) return &cached.match;
+    cached.made = false;
+    cached.job = job_of_state(state_, context_.angles);
+    cached.match = Match();
+    if (!match_parent(list_, list_.sections[k], cached.job, context_.angles,
+                      &cached.match))
+      return nullptr;
+    cached.made = true;
+    return &cached.match;
+  }
+
+  // The comparison lines of section k: the accepted ones from the match,
+  // or, without one, every one through process_line.
+  bool write_section(std::size_t k, const Match* match) {
+    const ListSection& section = list_.sections[k];
+    const std::uint64_t first = section.first_ordinal + (k > 0 ? 1 : 0);
+    if (first >= section.end_ordinal) return true;  // none
+    if (match == nullptr) {
+      for (std::uint64_t o = first; o < section.end_ordinal; ++o) {
+        if (!write_others(o)) return false;
+        LineBuffer line;
+        if (!list_.line(o, &line)) line = blank_line();
+        if (process_list_line(line, state_, context_, stats_, failure_) ==
+            LineResult::Failed)
+          return false;
       }
       return true;
     }
-    while (reader_.read(line)) {
-      if (!process()) return false;
+    if (stats_ != nullptr) stats_->accepted += match->lines.size();
+    for (const Match::Line& accepted : match->lines) {
+      if (!write_others(accepted.ordinal)) return false;
+      context_.output.write_record(match->text.data() + accepted.offset,
+                                   accepted.length);
+      if (context_.output.failed()) {
+        settle(list_, k, accepted.ordinal, pass_month_, state_,
+               context_.angles);
+        *failure_ = {FailureKind::OutputWrite, FailureWhere::TwoFileRun};
+        return false;
+      }
     }
-    reader_.rewind();
+    settle(list_, k, section.end_ordinal - 1, pass_month_, state_,
+           context_.angles);
+    return true;
+  }
+
+  // The records that are not orbit lines, up to those before orbit line
+  // `limit`. When one cannot be written, the state becomes the loop's: the
+  // orbit lines before it settled, then the record's own step.
+  bool write_others(std::uint64_t limit) {
+    LineBuffer line;
+    while (list_.others.next(&others_, limit, &line)) {
+      const ProcessorState before = state_;
+      const LineBuffer record = line;
+      if (process_line(line, state_, context_, failure_) !=
+          LineResult::Failed)
+        continue;
+      state_ = before;
+      const std::uint64_t o = others_.ordinal;  // orbit lines before it
+      if (o > 0) {
+        const std::size_t k = list_.section_of(o - 1);
+        const ListSection& section = list_.sections[k];
+        if (o - 1 >= section.first_ordinal + (k > 0 ? 1 : 0) &&
+            o - 1 < section.end_ordinal)
+          settle(list_, k, o - 1, pass_month_, state_, context_.angles);
+      }
+      line = record;
+      (void)process_line(line, state_, context_, failure_);
+      return false;
+    }
+    return true;
+  }
+
+  const OrbitList& list_;
+  ProcessorState& state_;
+  const RunContext& context_;
+  TwoFileStats* stats_;
+  std::unique_ptr<Cached[]> cache_;
+  Failure* failure_ = nullptr;
+  std::int32_t pass_month_ = 0;
+  OtherRecords::Cursor others_;
+};
+
+// The parent lines and their passes through the index, from where the
+// cursor stands: a parent whose job is given with its match (of section 0)
+// uses it when the state is as foreseen; any other parent is matched here.
+class IndexedRun {
+ public:
+  IndexedRun(const ParentLines& parents, const OrbitList& list,
+             ProcessorState& state, const RunContext& context,
+             TwoFileStats* stats)
+      : parents_(parents),
+        state_(state),
+        context_(context),
+        writer_(list, state, context, stats),
+        stats_(stats) {}
+
+  // The parent lines up to the job's (all of them without one), and the
+  // pass of each parent orbit line among them.
+  bool write_parents(const ParentJob* job, const Match* match,
+                     Failure* failure) {
+    LineBuffer line;
+    while (parents_.next(&cursor_, &line)) {
+      const std::size_t p = cursor_.line - 1;
+      state_.orbit_count = 0;
+      if (process_line(line, state_, context_, failure) ==
+          LineResult::Failed) {
+        locate_line(failure, FailureFile::ParentFile, p + 1);
+        return false;
+      }
+      if (state_.child_active == 0) continue;
+      const bool foreseen =
+          job != nullptr && p == job->parent_line && job_fits(*job, state_);
+      if (stats_ != nullptr) {
+        ++stats_->fast_passes;
+        if (foreseen && match != nullptr) {
+          stats_->candidates += match->candidates;
+          stats_->evaluated += match->evaluated;
+        }
+      }
+      if (!writer_.write(foreseen ? match : nullptr, failure)) return false;
+      count_list_orbits(state_, stats_);
+      state_.child_active = 0;
+      if (job != nullptr && p >= job->parent_line) return true;
+    }
+    state_.orbit_count = 0;
     return true;
   }
 
  private:
-  const OrbitList* list_;
-  RecordReader reader_;
+  const ParentLines& parents_;
+  ProcessorState& state_;
+  const RunContext& context_;
+  PassWriter writer_;
+  TwoFileStats* stats_;
+  ParentLines::Cursor cursor_;
 };
 
-// The pass of one parent from its match: the lines that are not orbit lines
-// through process_line, the accepted orbit lines as matched, in list order,
-// then the state as the pass leaves it.
-bool write_pass(const OrbitList& list, const ParentJob& job, const Match& match,
-                ProcessorState& state, const RunContext& context,
-                Failure* failure) {
-  const std::vector<std::uint32_t>& others = list.other_records;
-  std::size_t next_other = 0;
-  // Writes the lines that are not orbit lines before record `limit`.
-  const auto write_others = [&](std::size_t limit) {
-    for (; next_other < others.size() && others[next_other] < limit;
-         ++next_other) {
-      LineBuffer line = list.line(others[next_other]);
-      if (process_line(line, state, context, failure) == LineResult::Failed) {
-        settle_pass(list, job, others[next_other] - next_other, state,
-                    context.angles);
-        return false;
-      }
-    }
-    return true;
-  };
-  for (const Match::Line& accepted : match.lines) {
-    if (!write_others(list.orbit_record[accepted.ordinal])) return false;
-    context.output.write_record(match.text.data() + accepted.offset,
-                                accepted.length);
-    if (context.output.failed()) {
-      settle_pass(list, job, accepted.ordinal + std::size_t(1), state,
-                  context.angles);
-      *failure = {FailureKind::OutputWrite, FailureWhere::TwoFileRun};
-      return false;
-    }
-  }
-  if (!write_others(list.record_count())) return false;
-  settle_pass(list, job, list.orbit_count(), state, context.angles);
-  return true;
-}
-
-// The parents whose passes go through the index, on the ordered pipeline:
-// each parent matched against the list on any thread, its parent line and
-// pass written in parent order. A parent whose state is not what was
-// foreseen ends the pipeline before its pass, which the loop then makes.
+// The parents whose passes were foreseen, on the ordered pipeline: each
+// parent matched against section 0 of the list on any thread, its parent
+// lines and pass written in parent order.
 class IndexedPasses {
  public:
   static constexpr StageOrder kStages[] = {StageOrder::AnyOrder,
                                            StageOrder::InOrder};
 
-  IndexedPasses(const std::vector<LineBuffer>& parents,
-                const std::vector<ParentJob>& jobs, const OrbitList& list,
-                ProcessorState& state, const RunContext& context,
-                std::size_t slots, TwoFileStats* stats)
-      : parents_(parents),
-        jobs_(jobs),
+  IndexedPasses(const GrowingArray<ParentJob>& jobs, const OrbitList& list,
+                IndexedRun& run, const AngleConstants& angles,
+                std::size_t slots)
+      : jobs_(jobs),
         list_(list),
-        state_(state),
-        context_(context),
-        matches_(slots),
-        stats_(stats) {}
+        run_(run),
+        angles_(angles),
+        matches_(new (std::nothrow) Slot[slots]) {}
+
+  bool ready() const { return matches_ != nullptr; }
 
   bool run_stage(int stage, std::size_t job, std::size_t slot) {
-    Match& match = matches_[slot];
+    Slot& s = matches_[slot];
     if (stage == 0) {
-      match = Match();
-      match_parent(list_, jobs_[job], context_.angles, &match);
+      s.match = Match();
+      s.made = match_parent(list_, list_.sections[0], jobs_[job], angles_,
+                            &s.match);
       return true;
     }
-    const bool written = write_job(jobs_[job], match);
-    match = Match();
+    const bool written =
+        run_.write_parents(&jobs_[job], s.made ? &s.match : nullptr, &failure_);
+    s.match = Match();
+    if (!written) failed_ = true;
     return written;
   }
   std::size_t held_bytes(std::size_t slot) const {
-    return matches_[slot].text.size();
+    return matches_[slot].match.text.size();
   }
 
-  // Where the pipeline left the run: the next parent line, and whether the
-  // pass of the one before it is still to be made; or the failure that
-  // ends the run.
-  std::size_t next_parent() const { return next_parent_; }
-  bool pass_pending() const { return pass_pending_; }
   bool failed() const { return failed_; }
   const Failure& failure() const { return failure_; }
 
  private:
-  // The parent lines up to the job's, then its pass.
-  bool write_job(const ParentJob& job, const Match& match) {
-    while (next_parent_ < parents_.size()) {
-      const std::size_t p = next_parent_++;
-      state_.orbit_count = 0;
-      LineBuffer line = parents_[p];
-      if (process_line(line, state_, context_, &failure_) ==
-          LineResult::Failed) {
-        locate_line(&failure_, FailureFile::ParentFile, p + 1);
-        failed_ = true;
-        return false;
-      }
-      if (state_.child_active == 0) continue;
-      if (p != job.parent_line || !job_fits(job, state_)) {
-        pass_pending_ = true;  // not as foreseen
-        return false;
-      }
-      if (stats_ != nullptr) {
-        ++stats_->fast_passes;
-        stats_->candidates += match.candidates;
-        stats_->evaluated += match.evaluated;
-        stats_->accepted += match.lines.size();
-      }
-      if (!write_pass(list_, job, match, state_, context_, &failure_)) {
-        failed_ = true;
-        return false;
-      }
-      state_.child_active = 0;
-      return true;
-    }
-    return false;
-  }
-
-  const std::vector<LineBuffer>& parents_;
-  const std::vector<ParentJob>& jobs_;
+  struct Slot {
+    Match match;
+    bool made = false;
+  };
+  const GrowingArray<ParentJob>& jobs_;
   const OrbitList& list_;
-  ProcessorState& state_;
-  const RunContext& context_;
-  std::vector<Match> matches_;
-  TwoFileStats* stats_;
-  std::size_t next_parent_ = 0;
-  bool pass_pending_ = false;
+  IndexedRun& run_;
+  const AngleConstants& angles_;
+  std::unique_ptr<Slot[]> matches_;
   bool failed_ = false;
   Failure failure_;
 };
 
-// The parent lines of the file.
-std::vector<LineBuffer> read_parents(std::FILE* file) {
-  std::vector<LineBuffer> parents;
-  RecordReader reader(file);
-  LineBuffer line;
-  while (reader.read(line)) parents.push_back(line);
-  return parents;
-}
-
-// Reads the list for the jobs, and sets the month each pass begins with:
-// kept from before the run for the first, the last readable month of the
-// list after it.
-ListLoad load_for_jobs(std::FILE* file, WorkerTeam& team,
-                       const ProcessorState& state, const RunContext& context,
-                       const TwoFileOptions& options,
-                       std::vector<ParentJob>& jobs, OrbitList* list) {
-  TermsNeeded needed;
-  for (const ParentJob& job : jobs)
-    if (job.mode == CriterionMode::DAndS) needed.s = true;
-  ListReading reading;
-  reading.as_stream = options.read_list_as_stream;
-  reading.piece_bytes = options.list_piece_bytes;
-  const ListLoad load =
-      load_orbit_list(file, context.angles, team, needed, reading, list);
-  for (std::size_t k = 0; k < jobs.size(); ++k)
-    jobs[k].carried_month = k == 0 || list->last_month == kCarriedMonth
-                                ? state.current_month
-                                : list->last_month;
-  return load;
-}
-
-// The passes through the index: as many parents as the pipeline serves,
-// from the first. *next_parent and *pass_pending say where the loop goes on.
-//   returns false with *failure set when the run must end the program
-bool run_indexed_passes(const std::vector<LineBuffer>& parents,
-                        const std::vector<ParentJob>& jobs,
-                        const OrbitList& list, WorkerTeam& team,
-                        ProcessorState& state, const RunContext& context,
-                        const TwoFileOptions& options, Failure* failure,
-                        std::size_t* next_parent, bool* pass_pending) {
+// The run through the index: the jobs foreseen, the pipeline over them,
+// then the parent lines after the last.
+bool run_indexed(const ParentLines& parents, const OrbitList& list,
+                 WorkerTeam& team, ProcessorState& state,
+                 const RunContext& context, const TwoFileOptions& options,
+                 Failure* failure) {
+  GrowingArray<ParentJob> jobs;
+  if (!foresee_jobs(parents, state, &list, context.angles, &jobs))
+    jobs.clear();  // each parent is then matched as it is written
+  IndexedRun run(parents, list, state, context, options.stats);
   // Eight parents in flight per thread, so that a thread held up elsewhere
   // keeps none waiting for long.
   const std::size_t lead = std::size_t(team.helpers() + 1) * 8;
-  IndexedPasses indexed(parents, jobs, list, state, context, lead,
-                        options.stats);
-  run_ordered_pipeline(team,
-                       {.stages = IndexedPasses::kStages,
-                        .stage_count = 2,
-                        .items = jobs.size(),
-                        .lead = lead,
-                        .held_limit = options.pending_bytes},
-                       indexed);
-  if (indexed.failed()) {
-    *failure = indexed.failure();
-    return false;
-  }
-  *next_parent = indexed.next_parent();
-  *pass_pending = indexed.pass_pending();
-  return true;
-}
-
-// The straightforward loop from parent line `next_parent` on (after the
-// pass of the line before it when it is pending): each parent line through
-// process_line, each parent orbit line followed by a pass of the loop over
-// the list.
-bool run_loop(const std::vector<LineBuffer>& parents, std::size_t next_parent,
-              bool pass_pending, ListPasses& passes, ProcessorState& state,
-              const RunContext& context, TwoFileStats* stats,
-              Failure* failure) {
-  const auto pass = [&] {
-    if (stats != nullptr) ++stats->sequential_passes;
-    if (!passes.pass(state, context, failure)) return false;
-    state.child_active = 0;
-    return true;
-  };
-  if (pass_pending && !pass()) return false;
-  for (std::size_t p = next_parent; p < parents.size(); ++p) {
-    state.orbit_count = 0;
-    LineBuffer line = parents[p];
-    if (process_line(line, state, context, failure) == LineResult::Failed) {
-      locate_line(failure, FailureFile::ParentFile, p + 1);
+  IndexedPasses indexed(jobs, list, run, context.angles, lead);
+  if (indexed.ready() && !jobs.empty()) {
+    run_ordered_pipeline(team,
+                         {.stages = IndexedPasses::kStages,
+                          .stage_count = 2,
+                          .items = jobs.size(),
+                          .lead = lead,
+                          .held_limit = options.pending_bytes},
+                         indexed);
+    if (indexed.failed()) {
+      *failure = indexed.failure();
       return false;
     }
-    if (state.child_active != 0 && !pass()) return false;
+  }
+  return run.write_parents(nullptr, nullptr, failure);
+}
+
+// The straightforward loop over streams: each parent line through
+// process_line, each parent orbit line followed by a pass of the loop over
+// the list, read from its file.
+template <class NextParent>
+bool run_loop(const NextParent& next_parent, InputRecords& orbits,
+              ProcessorState& state, const RunContext& context,
+              TwoFileStats* stats, Failure* failure) {
+  LineBuffer line;
+  std::uint64_t parent_line = 0;
+  while (next_parent(&line)) {
+    ++parent_line;
+    state.orbit_count = 0;
+    if (process_line(line, state, context, failure) == LineResult::Failed) {
+      locate_line(failure, FailureFile::ParentFile, parent_line);
+      return false;
+    }
+    if (state.child_active == 0) continue;
+    if (stats != nullptr) ++stats->sequential_passes;
+    std::uint64_t list_line = 0;
+    while (orbits.read(line)) {
+      ++list_line;
+      if (process_list_line(line, state, context, stats, failure) ==
+          LineResult::Failed) {
+        locate_line(failure, FailureFile::OrbitList, list_line);
+        return false;
+      }
+    }
+    orbits.rewind();
+    count_list_orbits(state, stats);
+    state.child_active = 0;
   }
   state.orbit_count = 0;
   return true;
+}
+
+constexpr std::size_t kSpareBytes = std::size_t(4) << 20;
+
+bool no_memory(Failure* failure) {
+  *failure = {FailureKind::NoMemory, FailureWhere::TwoFileRun};
+  return false;
 }
 
 }  // namespace
@@ -358,42 +525,66 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
                   ProcessorState& state, const RunContext& context,
                   Failure* failure, const TwoFileOptions& options) {
   reset_for_run(state, true);
-  const std::vector<LineBuffer> parents = read_parents(parent_file);
-  // A list that cannot be read again is read as the loop reads it. The list
-  // is read only when a parent orbit line reads, as in the loop.
-  std::vector<ParentJob> jobs;
-  if (can_read_again(orbit_file))
-    jobs = foresee_jobs(parents, state, context.angles);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  WorkerTeam team(jobs.empty() ? 0 : thread_count(options.threads) - 1);
-  OrbitList list;
-  bool in_memory = false, indexed = false;
-  if (!jobs.empty()) {
-    const long list_start = std::ftell(orbit_file);
-    const ListLoad load =
-        load_for_jobs(orbit_file, team, state, context, options, jobs, &list);
-    in_memory = load != ListLoad::NoMemory;
-    indexed = load == ListLoad::Indexed;
-    // Without the memory for the list, the loop reads it as a stream.
-    if (!in_memory) std::fseek(orbit_file, list_start, SEEK_SET);
+  // Both inputs are read up to the size they have now, right after they
+  // were opened.
+  InputRecords parent_reader(parent_file), orbit_reader(orbit_file);
+  if (!parent_reader.ready() || !orbit_reader.ready())
+    return no_memory(failure);
+  ParentLines parents;
+  const bool held = parents.read(parent_reader);
+  if (!held) {
+    // Without the memory for the parent file, the loop reads it as well.
+    parent_reader.rewind();
+    return run_loop([&](LineBuffer* line) { return parent_reader.read(*line); },
+                    orbit_reader, state, context, options.stats, failure);
   }
+  ParentLines::Cursor cursor;
+  const auto next_parent = [&](LineBuffer* line) {
+    return parents.next(&cursor, line);
+  };
+  // The list is read only when a parent orbit line reads, as in the loop.
+  GrowingArray<ParentJob> first;
+  if (!foresee_jobs(parents, state, nullptr, context.angles, &first))
+    return run_loop(next_parent, orbit_reader, state, context, options.stats,
+                    failure);
+  const bool indexable = !first.empty() && orbit_reader.positioned();
+  if (!indexable)
+    return run_loop(next_parent, orbit_reader, state, context, options.stats,
+                    failure);
+  WorkerTeam team(thread_count(options.threads) - 1);
+  TermsNeeded needed;
+  needed.s = parents.mode_s();
+  ListReading reading;
+  reading.piece_bytes = options.list_piece_bytes;
+  // Room kept aside while the index takes what it can, so that the small
+  // allocations of the passes still find some when it took nearly all.
+  void* spare = std::malloc(kSpareBytes);
+  std::unique_ptr<OrbitList> list(new (std::nothrow) OrbitList);
+  const ListLoad load =
+      list == nullptr
+          ? ListLoad::NoMemory
+          : load_orbit_list(orbit_file, orbit_reader.start(),
+                            orbit_reader.size(), context.angles, team, needed,
+                            reading, list.get());
+  std::free(spare);
   const Clock::time_point loaded_at = Clock::now();
-  std::size_t next_parent = 0;
-  bool pass_pending = false;
-  if (indexed &&
-      !run_indexed_passes(parents, jobs, list, team, state, context, options,
-                          failure, &next_parent, &pass_pending))
-    return false;
-  ListPasses passes(orbit_file, in_memory ? &list : nullptr);
-  if (!run_loop(parents, next_parent, pass_pending, passes, state, context,
-                options.stats, failure))
-    return false;
+  bool ran = false;
+  if (load == ListLoad::Indexed) {
+    ran = run_indexed(parents, *list, team, state, context, options, failure);
+  } else {
+    // Without the memory for the index, the loop reads the list as a
+    // stream, pass after pass.
+    list.reset();
+    ran = run_loop(next_parent, orbit_reader, state, context, options.stats,
+                   failure);
+  }
   if (options.stats != nullptr) {
     options.stats->load_seconds =
         std::chrono::duration<double>(loaded_at - start).count();
     options.stats->passes_seconds =
         std::chrono::duration<double>(Clock::now() - loaded_at).count();
   }
-  return true;
+  return ran;
 }

@@ -5,20 +5,26 @@
 // line, then the whole orbit list, read again for every parent. The run here
 // gives the very same output file, console lines, failure and final
 // ProcessorState (the tests hold that loop as their model), but:
-//   - reads and parses the orbit list once, with the criterion terms of each
-//     orbit (sines and cosines of its angles...) computed once;
-//   - for each parent evaluates only the orbits inside its day window,
-//     through an index by day number (orbit_list.h);
+//   - holds the parent file compactly (each line without its trailing
+//     blanks) and reads the orbit list once, up to the size it had when the
+//     run began, into an index (orbit_list.h) that keeps of each orbit line
+//     only what the matching needs; the lines written are read back;
+//   - for each parent evaluates only the orbits inside its day window and
+//     its bins of q that the bounds of the criteria do not reject;
 //   - foresees the state of each parent's pass with the line rules, matches
 //     parents on any thread and writes their blocks, and the progress lines,
 //     in parent order (util/ordered_pipeline.h);
-//   - takes the loop itself, on the list in memory, when the list has a
-//     directive line (a list reference changes the parent of what follows)
-//     or an orbit line whose elements do not read (the first pass ends the
-//     program there), and for any parent whose set-up it did not foresee;
-//   - takes the loop itself on the list's stream when the list cannot be
-//     positioned (a pipe: the rewind after the first pass fails there), or
-//     when there is not enough memory to hold it.
+//   - matches each section of a list that holds directive lines against its
+//     own reference, once for every state it begins in;
+//   - matches afresh, while writing, a parent whose set-up it did not
+//     foresee, and takes a section line by line through process_line when
+//     the memory for its match cannot be had;
+//   - takes the loop itself on the list's stream, pass after pass, when the
+//     list cannot be positioned (a pipe: the rewind after the first pass
+//     fails there), or when there is not enough memory for the parent file
+//     or the index;
+//   - fails with FailureKind::NoMemory, before writing anything, only when
+//     not even the loop's buffers can be had.
 #ifndef DCR_MATCHING_TWO_FILE_RUN_H_
 #define DCR_MATCHING_TWO_FILE_RUN_H_
 
@@ -34,13 +40,16 @@ inline constexpr char kParentFileName[] = "KIDO-OYA.out";
 inline constexpr char kOrbitListFileName[] = "KIDO-ALL.out";
 inline constexpr char kMatchFileName[] = "KIDO-DCR.out";
 
-// What the run did, for tests and benchmarks.
+// What the run did, for tests, benchmarks and the summary of the command
+// line; complete when the run ends normally.
 struct TwoFileStats {
-  std::size_t fast_passes = 0;        // parents matched through the index
-  std::size_t sequential_passes = 0;  // parents run through the loop itself
+  std::size_t fast_passes = 0;        // parents' passes through the index
+  std::size_t sequential_passes = 0;  // through the loop on the stream
   std::size_t candidates = 0;         // orbit lines inside a day window
   std::size_t evaluated = 0;          // of those, with criteria computed
-  std::size_t accepted = 0;
+  std::size_t accepted = 0;           // orbit lines of the list written
+  std::size_t list_orbits = 0;        // orbit lines in the list; 0 when no
+                                      // parent orbit line had it read
   double load_seconds = 0;    // reading and indexing the list
   double passes_seconds = 0;  // matching and writing
 };
@@ -52,9 +61,6 @@ struct TwoFileOptions {
   // Bytes of matched lines that may wait for their turn to be written;
   // the threads pause when it is exceeded.
   std::size_t pending_bytes = std::size_t(16) << 20;
-  // Read the orbit list through its stream, as on systems without
-  // positioned reads, rather than in pieces read in parallel.
-  bool read_list_as_stream = false;
   // The orbit list is read and split in pieces of this size; 0: about
   // eight per thread, between 64 KiB and 1 MiB.
   std::size_t list_piece_bytes = 0;
@@ -64,7 +70,8 @@ struct TwoFileOptions {
 // Matches the parent file against the orbit list, both open in binary mode
 // at their first byte, into `context.output`. Resets the state for a
 // two-file run.
-//   returns false with *failure set when the run must end the program
+//   returns false with *failure set when the run must end the program:
+//   ElementUnreadable, OutputWrite, or NoMemory (nothing written then)
 [[nodiscard]] bool run_two_file(std::FILE* parents, std::FILE* orbits,
                                 ProcessorState& state,
                                 const RunContext& context, Failure* failure,

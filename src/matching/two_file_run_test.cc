@@ -1,12 +1,14 @@
 // The engine against the reference model (the straightforward loop), byte for
 // byte: output file, console, failure, and the ProcessorState left behind,
-// on reproducible random parent files and orbit lists.
+// on reproducible random parent files and orbit lists; and what the engine
+// counts of its run.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
 #include "support/two_file_support.h"
 
 namespace {
@@ -77,9 +79,8 @@ TwoFileOptions options_for(std::uint64_t rng_start) {
   options.threads = threads[rng_start % 4];
   // Now and then so small that the threads wait for the writer.
   if (rng_start % 3 == 0) options.pending_bytes = 200;
-  // The list read as a stream, or in pieces of a few bytes (records across
-  // pieces, pieces without a line end, a Ctrl-Z in any piece).
-  options.read_list_as_stream = rng_start % 5 == 0;
+  // The list read in pieces of a few bytes (records across pieces, pieces
+  // without a line end, a Ctrl-Z in any piece).
   const std::size_t pieces[] = {0, 1, 7, 64, 200, 4096};
   options.list_piece_bytes = pieces[rng_start % 6];
   return options;
@@ -132,8 +133,22 @@ const ShapeCase kShapes[] = {
        s.list = 5 + int(r % 40);
        s.directive = 0.08;
      },
-     kept_state, OutputSink::File, ListSource::File, 0, SIZE_MAX,
-     /*min_sequential=*/101},
+     // Each section of the list indexed against its own reference.
+     kept_state, OutputSink::File, ListSource::File, /*min_fast=*/101,
+     SIZE_MAX, 0, /*max_sequential=*/0},
+    // Sections of the list whose reference, or a later line, does not read;
+    // dates that do not read before and after the directives.
+    {"DirectivesAndUnreadableLines", 2500, 2700,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 6);
+       s.list = 5 + int(r % 40);
+       s.directive = 0.1;
+       s.bad_element = r % 3 == 0 ? 0.03 : 0;
+       s.bad_date = 0.3;
+       s.unreadable_month = r % 2 ? 0.3 : 0;
+     },
+     kept_state, OutputSink::File, ListSource::File, /*min_fast=*/101,
+     SIZE_MAX, 0, /*max_sequential=*/0, 0, /*min_failures=*/11},
     {"UnreadableElements", 2000, 2200,
      [](std::uint64_t r, TwoFileGenerator::Shape& s) {
        s.parents = 1 + int(r % 7);
@@ -298,6 +313,69 @@ TEST(TwoFileDifferential, ListBeyondTheMemoryIsReadAsAStream) {
       testing::ExitedWithCode(0), "");
 }
 
+// Runs the engine on the files with the address space limited to what the
+// process holds and its heap filled, all but 0, 32 KiB, 64 KiB ... 2 MB.
+//   returns 0 when each run gave the model's output or failed with NoMemory
+//   before writing a byte, and both happened; 1 otherwise
+int runs_under_limits(const std::string& parents, const std::string& list,
+                      const std::string& expected) {
+  const AngleConstants angles = make_angle_constants();
+  std::FILE* parent_file = file_holding(parents);
+  std::FILE* list_file = file_holding(list);
+  std::FILE* console = std::tmpfile();
+  TwoFileOptions options;
+  options.threads = 4;
+  int reports = 0, outputs = 0, wrong = 0;
+  for (std::size_t room = 0; room <= (std::size_t(2) << 20);
+       room += 32 << 10) {
+    std::FILE* output = std::tmpfile();
+    std::rewind(parent_file);
+    std::rewind(list_file);
+    ProcessorState state;
+    Failure failure;
+    bool ok = false;
+    {
+      RecordWriter writer(output);
+      const RunContext context{angles, writer, console};
+      {
+        const ScarceMemory scarce(room);
+        ok = run_two_file(parent_file, list_file, state, context, &failure,
+                          options);
+      }
+      ok = writer.flush() && ok;
+    }
+    const std::string bytes = file_contents(output);
+    std::fclose(output);
+    if (ok && bytes == expected)
+      ++outputs;
+    else if (!ok && failure.kind == FailureKind::NoMemory && bytes.empty())
+      ++reports;
+    else
+      ++wrong;
+  }
+  std::printf("%d outputs, %d memory reports, %d else\n", outputs, reports,
+              wrong);
+  return wrong == 0 && outputs > 0 && reports > 0 ? 0 : 1;
+}
+
+TEST(TwoFileDifferential, WithoutMemoryEvenForTheLoopItReportsIt) {
+  // Each run gives the model's output (by the index, or by the loop when
+  // the index does not fit), or, when not even the loop's buffers can be
+  // had, fails with NoMemory before it writes a byte; it never aborts.
+  if (!threads_can_be_refused()) GTEST_SKIP() << "no RLIMIT_AS here";
+  TwoFileGenerator g(77);
+  TwoFileGenerator::Shape shape;
+  shape.parents = 30;
+  shape.list = 3000;
+  const std::string parents = g.parent_file(shape);
+  const std::string list = g.orbit_list(shape);
+  ProcessorState model_state;
+  const TwoFileOutcome model = run_model_on(parents, list, model_state);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(runs_under_limits(parents, list, model.output)),
+              testing::ExitedWithCode(0), "");
+}
+
 TEST(TwoFileDifferential, RunsInSequenceKeepTheirFields) {
   // Each run starts from what the one before left: the kept fields carry
   // the reference day and month and the current month into the next run.
@@ -391,8 +469,8 @@ TEST(TwoFileDifferential, DayWindowEdgesAroundTheTurnOfTheYear) {
 }
 
 TEST(TwoFileDifferential, LineEndsAndCtrlZInEveryPiece) {
-  // The list read in pieces of every size from 1 to 90 bytes, and as a
-  // stream: a Ctrl-Z in a line, after a CR, at a line start, with lines
+  // The list read in pieces of every size from 1 to 90 bytes: a Ctrl-Z in a
+  // line, after a CR, at a line start, with lines
   // after it; lone CRs; a last line without a line end; a CR as the last
   // byte; lines longer than 89 bytes.
   Coverage coverage;
@@ -419,7 +497,6 @@ TEST(TwoFileDifferential, LineEndsAndCtrlZInEveryPiece) {
       TwoFileOptions options;
       options.threads = 1 + int(piece % 4);
       options.list_piece_bytes = piece == 91 ? 0 : piece;
-      options.read_list_as_stream = piece % 2 == 0;
       compare(parents, lists[l], ProcessorState(), options,
               "list " + std::to_string(l) + " pieces of " +
                   std::to_string(piece),
@@ -429,6 +506,39 @@ TEST(TwoFileDifferential, LineEndsAndCtrlZInEveryPiece) {
   }
   std::printf("LineEndsAndCtrlZ: %s\n", coverage.summary().c_str());
   EXPECT_GT(coverage.stats.accepted, 500u);
+}
+
+// What the run counts for the command line's summary, by each way it takes
+// through the list (the set of hand_counted_parents).
+TEST(TwoFileStats, CountsOnEveryPath) {
+  const std::string parents = hand_counted_parents();
+  const std::string list = hand_counted_list();
+  const struct {
+    const char* name;
+    std::string list;
+    ListSource source;
+    std::size_t fast_passes, sequential_passes, accepted;
+  } cases[] = {
+      {"indexed", list, ListSource::File, 2, 0, 2},
+      // A directive begins a section of its own, indexed as well; last in
+      // the list, it changes nothing that is kept.
+      {"directive", list + "ZEMLO=D\r\n", ListSource::File, 2, 0, 2},
+      // A pipe is read once: the second parent finds nothing left.
+      {"stream", list, ListSource::Pipe, 0, 2, 1},
+  };
+  for (const auto& c : cases) {
+    ProcessorState state;
+    TwoFileStats stats;
+    TwoFileOptions options;
+    options.stats = &stats;
+    const TwoFileOutcome outcome = run_engine_on(
+        parents, c.list, state, options, OutputSink::File, c.source);
+    ASSERT_TRUE(outcome.ok) << c.name;
+    EXPECT_EQ(c.fast_passes, stats.fast_passes) << c.name;
+    EXPECT_EQ(c.sequential_passes, stats.sequential_passes) << c.name;
+    EXPECT_EQ(3u, stats.list_orbits) << c.name;
+    EXPECT_EQ(c.accepted, stats.accepted) << c.name;
+  }
 }
 
 }  // namespace

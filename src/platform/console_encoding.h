@@ -66,6 +66,16 @@ std::string console_bytes(ConsoleChannel channel, std::string_view cp932_text);
 // bytes are no code page 932 text.
 std::string file_system_name(std::string_view cp932_name);
 
+// The code page 932 text that shows a name the system was given as it is,
+// such as a file named on the command line, in a message to the console: on
+// Linux a name that is UTF-8 throughout (as file names are there) is
+// converted as cp932_from_utf8 converts typed text, a character that code
+// page 932 lacks becoming "〓"; any other name, and every name where the
+// system cannot convert, is given as its bytes. On Windows the name is in
+// the ANSI code page already (932 on a Japanese Windows) and is given as it
+// is.
+std::string console_name(std::string_view name);
+
 // True for the input stream that open_console made for a UTF-8 console.
 // Its lines arrive as whole code page 932 characters, so a reader that cuts
 // a line may cut between characters, never inside one.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/console_encoding.h"
+#include "platform/text_encoding.h"
 #include "platform/utf8_console.h"
 
 namespace {
@@ -95,13 +96,20 @@ void close_console(const ConsoleStreams& console) {
 std::string console_bytes(ConsoleChannel channel, std::string_view cp932_text) {
   const bool utf8 =
       channel == ConsoleChannel::Output ? g_output_utf8 : g_error_utf8;
-  return utf8 ? utf8_from_cp932(cp932_text) : std::string(cp932_text);
+  return utf8 ? cp932_to_utf8(cp932_text) : std::string(cp932_text);
 }
 
 std::string file_system_name(std::string_view cp932_name) {
   if (!g_output_utf8) return std::string(cp932_name);
   std::string utf8;
   return utf8_name_from_cp932(cp932_name, &utf8) ? utf8 : std::string();
+}
+
+std::string console_name(std::string_view name) {
+  // Where nothing converts, the console is code page 932 bytes on both
+  // streams, and a UTF-8 name shows best as it is.
+  if (!is_utf8(name) || !cp932_conversion_available()) return std::string(name);
+  return cp932_from_utf8(name);
 }
 
 bool console_input_is_utf8(std::FILE* in) { return is_utf8_reader(in); }

@@ -28,8 +28,3 @@ std::size_t read_at(std::FILE* file, char* bytes, std::size_t n,
   }
   return got;
 }
-
-bool can_read_again(std::FILE* file) {
-  // A pipe has no position.
-  return std::ftell(file) >= 0;
-}

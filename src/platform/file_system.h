@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Opens an existing file for reading in binary mode.
 //   returns nullptr when it does not exist, cannot be opened or is no
@@ -51,12 +52,25 @@ bool output_replaceable(const char* name);
 //   temporary file is removed and the old output stays as it was
 [[nodiscard]] bool commit_output(StagedOutput& output);
 
+// Removes the closed temporary file without putting it in place: the old
+// output stays as it was (a run that ends before it wrote anything worth
+// keeping).
+void abandon_output(StagedOutput& output);
+
 // True when both names lead to one file on disk: a hard link, or another
 // spelling on a file system that ignores case. False when either is missing.
 bool same_file(const char* a, const char* b);
 
-// Puts standard input and output in binary mode, so that CR LF and Ctrl-Z
-// bytes pass exactly.
+// The length of the folder part of a path, the separator after it
+// included: what stands before the file's own name. 0 for a bare name.
+// Separators: "/" on POSIX; on Windows "\\" and "/", and the ":" of a drive
+// ("C:x.txt"), where the second byte of a double-byte character of the ANSI
+// code page (code page 932: 表 is 95 5C) is no separator.
+//   "data/lyrids.txt" -> 5, "a/b.c/x" -> 6, "x.txt" -> 0, "dir/" -> 4
+std::size_t folder_part_length(std::string_view path);
+
+// Puts standard input, output and error in binary mode, so that CR LF and
+// Ctrl-Z bytes pass exactly.
 void set_binary_console();
 
 #endif  // DCR_PLATFORM_FILE_SYSTEM_H_

@@ -84,10 +84,21 @@ bool commit_output(StagedOutput& output) {
   return false;
 }
 
+void abandon_output(StagedOutput& output) {
+  unlink(output.temporary_name.c_str());
+}
+
 bool same_file(const char* a, const char* b) {
   struct stat info_a, info_b;
   return stat(a, &info_a) == 0 && stat(b, &info_b) == 0 &&
          info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+}
+
+std::size_t folder_part_length(std::string_view path) {
+  // "/" is never part of a multibyte character: not in UTF-8, nor as the
+  // second byte of a code page 932 character (40-7E, 80-FC).
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 void set_binary_console() {}

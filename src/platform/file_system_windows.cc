@@ -82,6 +82,10 @@ bool commit_output(StagedOutput& output) {
   return false;
 }
 
+void abandon_output(StagedOutput& output) {
+  DeleteFileA(output.temporary_name.c_str());
+}
+
 bool same_file(const char* a, const char* b) {
   // Volume serial number and file index identify a file on Windows; no
   // access right is needed to read them.
@@ -99,6 +103,19 @@ bool same_file(const char* a, const char* b) {
          info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
          info_a.nFileIndexHigh == info_b.nFileIndexHigh &&
          info_a.nFileIndexLow == info_b.nFileIndexLow;
+}
+
+std::size_t folder_part_length(std::string_view path) {
+  std::size_t length = 0;
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const char byte = path[k];
+    if (IsDBCSLeadByte(static_cast<BYTE>(byte))) {
+      ++k;  // its second byte, whatever it is
+    } else if (byte == '\\' || byte == '/' || (byte == ':' && k == 1)) {
+      length = k + 1;
+    }
+  }
+  return length;
 }
 
 void set_binary_console() {

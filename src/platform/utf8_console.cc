@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/text_encoding.h"
+
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";  // U+FFFD
@@ -63,21 +65,23 @@ class Converter {
   iconv_t cd_;
 };
 
-// Converts code page 932 text to UTF-8 for the eye, appending to *utf8: a
-// byte that is no character becomes U+FFFD. A lead byte at the end waits for
-// its second byte unless `at_end`.
-//   returns how many bytes of `cp932` it used
-std::size_t display_utf8(Converter& to_utf8, std::string_view cp932,
-                         bool at_end, std::string* utf8) {
-  std::string_view rest = cp932;
-  for (;;) {
-    const Converter::Stop stop = to_utf8.convert(&rest, utf8);
-    if (stop == Converter::Stop::Done ||
-        (stop == Converter::Stop::Incomplete && !at_end))
-      return cp932.size() - rest.size();
-    utf8->append(kReplacementCharacter);
-    rest.remove_prefix(1);
+// How many bytes at the start of `cp932` hold whole characters: all of
+// them but a lead byte at the end, whose second byte is still to come.
+std::size_t whole_characters(std::string_view cp932) {
+  std::size_t k = 0;
+  while (k < cp932.size()) {
+    const auto byte = static_cast<unsigned char>(cp932[k]);
+    const bool lead = (byte >= 0x81 && byte <= 0x9f) || byte >= 0xe0;
+    if (!lead) {
+      ++k;
+    } else if (k + 1 == cp932.size()) {
+      return k;
+    } else {
+      k += 2;  // a lead byte with the byte after it (a lead byte is never
+               // the byte after a lead byte that has no second byte)
+    }
   }
+  return k;
 }
 
 // The length of the UTF-8 character that `bytes` begins with: 1 to 4, or 0
@@ -113,30 +117,27 @@ std::size_t utf8_length(std::string_view bytes) {
 
 // The code page 932 form of one UTF-8 character, when code page 932 holds
 // that character as itself: converted back, it must be the same.
-bool cp932_character(Converter& to_cp932, Converter& to_utf8,
-                     std::string_view character, std::string* cp932) {
+bool cp932_character(Converter& to_cp932, std::string_view character,
+                     std::string* cp932) {
   std::string_view in = character;
-  if (to_cp932.convert(&in, cp932) != Converter::Stop::Done) return false;
-  std::string_view converted = *cp932;
-  std::string back;
-  return to_utf8.convert(&converted, &back) == Converter::Stop::Done &&
-         back == character;
+  return to_cp932.convert(&in, cp932) == Converter::Stop::Done &&
+         cp932_to_utf8(*cp932) == character;
 }
 
 // The state of a stream made by open_utf8_writer.
 struct Writer {
   explicit Writer(std::FILE* to) : terminal(to) {}
   std::FILE* terminal;
-  Converter to_utf8{"UTF-8", "CP932"};
   std::string pending;  // a lead byte whose second byte is still to come
 };
 
 ssize_t write_utf8(void* cookie, const char* bytes, std::size_t size) {
   Writer& writer = *static_cast<Writer*>(cookie);
   writer.pending.append(bytes, size);
-  std::string utf8;
-  writer.pending.erase(
-      0, display_utf8(writer.to_utf8, writer.pending, false, &utf8));
+  const std::size_t whole = whole_characters(writer.pending);
+  const std::string utf8 =
+      cp932_to_utf8(std::string_view(writer.pending).substr(0, whole));
+  writer.pending.erase(0, whole);
   const bool written =
       std::fwrite(utf8.data(), 1, utf8.size(), writer.terminal) ==
           utf8.size() &&
@@ -147,8 +148,7 @@ ssize_t write_utf8(void* cookie, const char* bytes, std::size_t size) {
 
 int close_utf8_writer(void* cookie) {
   Writer* writer = static_cast<Writer*>(cookie);
-  std::string utf8;
-  display_utf8(writer->to_utf8, writer->pending, true, &utf8);
+  const std::string utf8 = cp932_to_utf8(writer->pending);
   const bool written =
       std::fwrite(utf8.data(), 1, utf8.size(), writer->terminal) ==
           utf8.size() &&
@@ -208,23 +208,15 @@ bool cp932_conversion_available() {
   return Converter("UTF-8", "CP932").ok() && Converter("CP932", "UTF-8").ok();
 }
 
-std::string utf8_from_cp932(std::string_view cp932) {
-  Converter to_utf8("UTF-8", "CP932");
-  std::string utf8;
-  if (to_utf8.ok()) display_utf8(to_utf8, cp932, true, &utf8);
-  return utf8;
-}
-
 bool utf8_name_from_cp932(std::string_view cp932, std::string* utf8) {
-  Converter to_utf8("UTF-8", "CP932");
-  utf8->clear();
-  return to_utf8.ok() &&
-         to_utf8.convert(&cp932, utf8) == Converter::Stop::Done;
+  // Code page 932 has no U+FFFD of its own: where it shows, a byte was no
+  // character.
+  *utf8 = cp932_to_utf8(cp932);
+  return utf8->find(kReplacementCharacter) == std::string::npos;
 }
 
 std::string cp932_from_utf8(std::string_view utf8) {
   Converter to_cp932("CP932", "UTF-8");
-  Converter to_utf8("UTF-8", "CP932");
   std::string cp932;
   while (!utf8.empty()) {
     const std::size_t length = utf8_length(utf8);
@@ -232,9 +224,8 @@ std::string cp932_from_utf8(std::string_view utf8) {
       cp932 += utf8.front();
     } else {
       std::string character;
-      if (length > 1 && to_cp932.ok() && to_utf8.ok() &&
-          cp932_character(to_cp932, to_utf8, utf8.substr(0, length),
-                          &character))
+      if (length > 1 && to_cp932.ok() &&
+          cp932_character(to_cp932, utf8.substr(0, length), &character))
         cp932 += character;
       else
         cp932 += kGetaMark;
@@ -244,13 +235,20 @@ std::string cp932_from_utf8(std::string_view utf8) {
   return cp932;
 }
 
+bool is_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t length = utf8_length(bytes);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
 std::FILE* open_utf8_writer(std::FILE* terminal) {
+  if (!cp932_conversion_available()) return nullptr;
   Writer* writer = new Writer(terminal);
-  std::FILE* stream =
-      writer->to_utf8.ok()
-          ? fopencookie(writer, "w",
-                        {nullptr, write_utf8, nullptr, close_utf8_writer})
-          : nullptr;
+  std::FILE* stream = fopencookie(
+      writer, "w", {nullptr, write_utf8, nullptr, close_utf8_writer});
   if (stream == nullptr) delete writer;
   return stream;
 }

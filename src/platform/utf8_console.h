@@ -1,7 +1,8 @@
 // Code page 932 and UTF-8, both ways, for the console of a UTF-8 terminal
 // (Linux). The conversions go through iconv under the name "CP932", whose
 // table is Windows' own: 0x5C is "\" and 0x81 0x60 is "～" (U+FF5E), where
-// "SHIFT_JIS" would give "¥" and "〜" (U+301C).
+// "SHIFT_JIS" would give "¥" and "〜" (U+301C). Code page 932 to UTF-8 is
+// platform/text_encoding.h's cp932_to_utf8, for the console as for the CSV.
 #ifndef DCR_PLATFORM_UTF8_CONSOLE_H_
 #define DCR_PLATFORM_UTF8_CONSOLE_H_
 
@@ -12,11 +13,6 @@
 // True when iconv converts both ways. iconv loads its converters at run
 // time, so a system without them (a stripped container) has none.
 bool cp932_conversion_available();
-
-// The UTF-8 form of code page 932 text, for the eye: a byte that is no
-// character (0x80, 0xA0, 0xFD-0xFF, a lead byte without its second byte)
-// becomes U+FFFD and the text goes on with the next byte.
-std::string utf8_from_cp932(std::string_view cp932);
 
 // The UTF-8 form of a code page 932 name, exactly.
 //   returns false, leaving *utf8 unspecified, when a byte is no character:
@@ -41,8 +37,13 @@ std::string utf8_from_cp932(std::string_view cp932);
 // ASCII, control bytes included, passes unchanged.
 std::string cp932_from_utf8(std::string_view utf8);
 
+// True when the bytes are UTF-8 throughout: no stray continuation byte, no
+// character cut short, no overlong form, no surrogate, nothing beyond
+// U+10FFFF. ASCII is.
+bool is_utf8(std::string_view bytes);
+
 // A stream that takes code page 932 text and writes it to `terminal` in
-// UTF-8, as utf8_from_cp932 would convert the whole, though it comes in
+// UTF-8, as cp932_to_utf8 would convert the whole, though it comes in
 // pieces: a lead byte that ends one write waits for the next, and only at
 // fclose becomes U+FFFD. Every write of the stream ends in a flush of
 // `terminal`. fclose leaves `terminal` open.

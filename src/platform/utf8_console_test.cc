@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_encoding.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(Utf8FromCp932, WindowsTableAndAReplacementForEveryNonCharacter) {
       {std::string("\0\r\n\x1a", 4), std::string("\0\r\n\x1a", 4)},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.utf8, utf8_from_cp932(c.cp932)) << c.utf8;
+    EXPECT_EQ(c.utf8, cp932_to_utf8(c.cp932)) << c.utf8;
 }
 
 TEST(Utf8NameFromCp932, ExactOrNothing) {

@@ -99,8 +99,7 @@ void step_classified_line(LineKind kind, CriterionMode directive_mode,
   step.kind = kind;
   switch (kind) {
     case LineKind::Directive:
-      state.mode = directive_mode;
-      state.orbit_count = 0;
+      take_directive(directive_mode, state);
       break;
     case LineKind::Header:
       state.header_seen = true;
@@ -134,6 +133,11 @@ void step_classified_line(LineKind kind, CriterionMode directive_mode,
   // After every line written while the reference is the last orbit seen,
   // so also after an empty or a text line that follows it.
   step.label_line = !state.two_file && state.orbit_count == 1;
+}
+
+void take_directive(CriterionMode mode, RunFields& state) {
+  state.mode = mode;
+  state.orbit_count = 0;
 }
 
 void compute_line(const LineStep& step, LineBuffer& line,

@@ -93,6 +93,12 @@ void step_classified_line(LineKind kind, CriterionMode directive_mode,
                           const void* source, LineStep* step,
                           OrbitElements* reference);
 
+// What a directive line does to the run fields: its mode from now on, and a
+// section that starts again (orbit_count 0). step_line applies it; the
+// two-file run also applies it to foresee the passes over a list that holds
+// directives.
+void take_directive(CriterionMode mode, RunFields& state);
+
 // What the line itself gives, from the line and the reference alone.
 struct LineValues {
   LineDate date;            // of an orbit line

@@ -1,13 +1,12 @@
 #include "runs/run_files.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/file_system.h"
 #include "platform/signals.h"
 #include "runs/line_rules.h"
 #include "table/record_io.h"
-#include "runs/single_file_run.h"
-#include "matching/two_file_run.h"
 
 namespace {
 
@@ -52,7 +51,11 @@ bool finish_output(RecordWriter& writer, StagedOutput& output, bool ran,
   // is being closed.
   hold_interruption();
   const bool closed = close_output(output);
-  const bool committed = commit_output(output);
+  // A run without the memory it needs ends before it writes: the old output
+  // stays, rather than an empty one in its place.
+  const bool abandoned = !ran && failure->kind == FailureKind::NoMemory;
+  if (abandoned) abandon_output(output);
+  const bool committed = !abandoned && commit_output(output);
   release_interruption();
   if (!ran) return false;
   if (!flushed || !closed) {
@@ -68,9 +71,22 @@ bool finish_output(RecordWriter& writer, StagedOutput& output, bool ran,
 
 }  // namespace
 
+std::string single_file_output_name(std::string_view name) {
+  constexpr std::string_view kExtension = ".DCR";
+  std::size_t p = 1;  // 0-based: the search starts at the second byte
+  while (p < name.size() && name[p] != '.' && name[p] != ' ') ++p;
+  p = std::min(p, name.size());
+  std::string output(name.substr(0, p));
+  output += kExtension;
+  if (p + kExtension.size() < name.size())
+    output += name.substr(p + kExtension.size());
+  return output;
+}
+
 bool annotate_file(std::string_view input_name, std::string_view output_name,
                    ProcessorState& state, const AngleConstants& angles,
-                   const RunConsole& console, Failure* failure) {
+                   const RunConsole& console, Failure* failure,
+                   const SingleFileOptions& options) {
   const std::string input_text(input_name), output_text(output_name);
   std::FILE* input = open_input(input_text);
   if (input == nullptr) {
@@ -99,7 +115,11 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
   reset_for_run(state, false);
   RecordWriter writer(output.file);
   const RunContext context{angles, writer, console.stream};
-  const bool ran = run_single_file(input, state, context, failure);
+  bool ran = false;
+  if (!writer.ready())
+    *failure = {FailureKind::NoMemory, FailureWhere::SingleFileRun};
+  else
+    ran = run_single_file(input, state, context, failure, options);
   std::fclose(input);
   return finish_output(writer, output, ran, FailureWhere::SingleFileClose,
                        failure);
@@ -108,7 +128,8 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
 bool match_files(std::string_view parents_name,
                  std::string_view orbit_list_name, std::string_view output_name,
                  ProcessorState& state, const AngleConstants& angles,
-                 const RunConsole& console, Failure* failure) {
+                 const RunConsole& console, Failure* failure,
+                 const TwoFileOptions& options) {
   const std::string parents_text(parents_name),
       orbit_list_text(orbit_list_name), output_text(output_name);
   std::FILE* parents = open_input(parents_text);
@@ -140,7 +161,11 @@ bool match_files(std::string_view parents_name,
   }
   RecordWriter writer(output.file);
   const RunContext context{angles, writer, console.stream};
-  const bool ran = run_two_file(parents, orbits, state, context, failure);
+  bool ran = false;
+  if (!writer.ready())
+    *failure = {FailureKind::NoMemory, FailureWhere::TwoFileRun};
+  else
+    ran = run_two_file(parents, orbits, state, context, failure, options);
   std::fclose(parents);
   std::fclose(orbits);
   return finish_output(writer, output, ran, FailureWhere::TwoFileClose,

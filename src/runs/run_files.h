@@ -5,18 +5,22 @@
 // Each call opens the inputs, checks the names, writes the output under a
 // temporary name beside it (platform/file_system.h), runs, and renames the
 // result into place: at the normal end, and after a reported failure too,
-// which keeps the output written so far. An old output stays untouched until
-// then, and stays for good when the run is interrupted (platform/signals.h)
+// which keeps the output written so far; but not after a run that had not
+// the memory to begin (FailureKind::NoMemory), which removes it. An old
+// output stays untouched until then, and stays for good when the run is interrupted (platform/signals.h)
 // or the rename fails.
 #ifndef DCR_RUNS_RUN_FILES_H_
 #define DCR_RUNS_RUN_FILES_H_
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
+#include "matching/two_file_run.h"
+#include "runs/single_file_run.h"
 
 // Where a run talks to the user.
 struct RunConsole {
@@ -30,8 +34,17 @@ struct RunConsole {
   std::string_view interrupted_report;
 };
 
+// The output name of a single-file run on the table `name`: from the
+// second byte on, the first "." or blank and the three bytes after it
+// become ".DCR"; ".DCR" is appended when there is none. Bytes after those
+// three stay. A name of any length; the dialogue's answer holds 20 bytes.
+// Examples: orbit.txt -> orbit.DCR, orbit -> orbit.DCR, a.b.c -> a.DCR,
+//   data.orbit -> data.DCRit, .txt -> .txt.DCR, "my file.txt" -> my.DCRe.txt
+std::string single_file_output_name(std::string_view name);
+
 // Annotates the table `input` into `output` (table/single_file_run.h),
-// with the state reset for a single-file run.
+// with the state reset for a single-file run; `options` as the run takes
+// them.
 //   output   the output's name; empty when no name fits (the dialogue's
 //            20-byte answer), which is reported once the input has opened
 //   returns false with *failure set, at these steps:
@@ -43,7 +56,9 @@ struct RunConsole {
 //     SingleFileDeleteOutput  OutputDelete: an old output that a rename
 //                             cannot replace (a directory)
 //     SingleFileCreateOutput  OutputCreate: the temporary file
-//     SingleFileRun           ElementUnreadable, OutputWrite
+//     SingleFileRun           ElementUnreadable, OutputWrite; NoMemory (the
+//                             buffers of the run), which leaves the old
+//                             output as it was
 //     SingleFileClose         OutputWrite: the last buffered write;
 //                             OutputDelete: the rename into place failed
 //   Nothing is written before the run step; from there on the output name
@@ -51,22 +66,27 @@ struct RunConsole {
 [[nodiscard]] bool annotate_file(std::string_view input,
                                  std::string_view output, ProcessorState& state,
                                  const AngleConstants& angles,
-                                 const RunConsole& console, Failure* failure);
+                                 const RunConsole& console, Failure* failure,
+                                 const SingleFileOptions& options = {});
 
 // Matches the parent file against the orbit list into `output`
-// (table/two_file_run.h); the run resets the state.
+// (table/two_file_run.h); the run resets the state. `options` as the run
+// takes them.
 //   returns false with *failure set, at these steps:
 //     TwoFileOpenParents, TwoFileOpenOrbitList   InputOpen
 //     TwoFileDeleteOutput   OutputIsInput: the output leads to an input;
 //                           OutputDelete: an old output that a rename
 //                           cannot replace
 //     TwoFileCreateOutput   OutputCreate
-//     TwoFileRun            ElementUnreadable, OutputWrite
+//     TwoFileRun            ElementUnreadable, OutputWrite; NoMemory, which
+//                           leaves the old output as it was (nothing is put
+//                           in its place)
 //     TwoFileClose          OutputWrite, OutputDelete as above
 [[nodiscard]] bool match_files(std::string_view parents,
                                std::string_view orbit_list,
                                std::string_view output, ProcessorState& state,
                                const AngleConstants& angles,
-                               const RunConsole& console, Failure* failure);
+                               const RunConsole& console, Failure* failure,
+                               const TwoFileOptions& options = {});
 
 #endif  // DCR_RUNS_RUN_FILES_H_

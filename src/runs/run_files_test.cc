@@ -44,6 +44,21 @@ Outcome match_named(const std::string& parents, const std::string& list,
   return outcome;
 }
 
+// The dialogue's rule (dialogue_test.cc has its cases within 20 bytes) on
+// names of any length.
+TEST(SingleFileOutputName, AnyLength) {
+  const struct { const char* name; const char* output; } cases[] = {
+      {"meteors-of-the-night-of-2022-03-04.txt",
+       "meteors-of-the-night-of-2022-03-04.DCR"},
+      {"0123456789abcdefghij", "0123456789abcdefghij.DCR"},
+      {"0123456789abcdefghij.orbit", "0123456789abcdefghij.DCRit"},
+      {"x", "x.DCR"},
+      {"", ".DCR"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.output, single_file_output_name(c.name)) << c.name;
+}
+
 // Names the dialogue never gives: other folders, blanks, no extension. The
 // output is what the run writes, and nothing else is left beside it.
 TEST(RunFiles, AnyNamesInAnyFolders) {
@@ -120,6 +135,55 @@ TEST(RunFiles, NamesThatCannotServe) {
   }
   // Nothing was written anywhere.
   EXPECT_EQ(2u, files_in(dir.path()).size());
+}
+
+}  // namespace
+
+namespace {
+
+// Two-file runs by name with the heap all but full: 0, 8 KiB, 16 KiB ...
+// 512 KiB free.
+//   returns 0 when each gave the output of an unhindered run, or a report
+//   that left the old output as it was and no temporary file, and the
+//   memory report came at least once; 1 otherwise
+int matches_without_memory(const TempDir& dir, const std::string& expected) {
+  const std::string old_output = "old output\r\n";
+  const std::string output = dir.file("out");
+  int reports = 0, wrong = 0;
+  for (std::size_t room = 0; room <= (512 << 10); room += 8 << 10) {
+    write_file(output, old_output);
+    Outcome outcome;
+    {
+      const ScarceMemory scarce(room);
+      outcome = match_named(dir.file("parents"), dir.file("list"), output);
+    }
+    const auto files = files_in(dir.path());
+    if (files.size() != 3) ++wrong;  // a temporary file stayed
+    if (outcome.ok) {
+      if (read_file(output) != expected) ++wrong;
+    } else {
+      if (outcome.failure.kind == FailureKind::NoMemory) ++reports;
+      if (read_file(output) != old_output) ++wrong;
+    }
+  }
+  std::printf("%d memory reports, %d wrong\n", reports, wrong);
+  return wrong == 0 && reports > 0 ? 0 : 1;
+}
+
+TEST(RunFiles, WithoutMemoryTheOldOutputStays) {
+  if (!threads_can_be_refused()) GTEST_SKIP() << "no RLIMIT_AS here";
+  TempDir dir;
+  std::string list;
+  for (int k = 0; k < 2000; ++k) list += kCompared + "\r\n";
+  write_file(dir.file("parents"), kReference + "\r\n");
+  write_file(dir.file("list"), list);
+  ASSERT_TRUE(match_named(dir.file("parents"), dir.file("list"),
+                          dir.file("out"))
+                  .ok);
+  const std::string expected = read_file(dir.file("out"));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(matches_without_memory(dir, expected)),
+              testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/file_writing.h"
 #include "table/line_format.h"
@@ -52,7 +53,7 @@ bool RecordSplitter::finish(Record* record) {
 RecordReader::RecordReader(std::FILE* file, std::size_t buffer_size)
     : file_(file),
       buffer_size_(buffer_size),
-      buffer_(new char[buffer_size]) {}
+      buffer_(new (std::nothrow) char[buffer_size]) {}
 
 bool RecordReader::refill() {
   if (ended_) return false;
@@ -67,6 +68,7 @@ bool RecordReader::refill() {
 }
 
 bool RecordReader::read(LineBuffer& line) {
+  if (buffer_ == nullptr) return false;
   RecordSplitter::Record record;
   while (!splitter_.next(buffer_.get(), &begin_, end_, &record)) {
     if (!refill()) {
@@ -74,9 +76,7 @@ bool RecordReader::read(LineBuffer& line) {
       break;
     }
   }
-  // A record held by the splitter has a line's worth of bytes there.
-  fill_line(line, record,
-            record.held ? record.bytes + line.size() : buffer_.get() + end_);
+  RecordSplitter::to_line(record, buffer_.get() + end_, line);
   return true;
 }
 
@@ -89,7 +89,9 @@ void RecordReader::rewind() {
 }
 
 RecordWriter::RecordWriter(std::FILE* file)
-    : file_(file), buffer_(new char[kBlockSize]) {}
+    : file_(file),
+      buffer_(new (std::nothrow) char[kBlockSize]),
+      failed_(buffer_ == nullptr) {}
 
 void RecordWriter::write_formatted(const char* bytes, std::size_t n) {
   if (failed_) return;

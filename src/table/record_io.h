@@ -47,6 +47,12 @@ class RecordSplitter {
   // byte. Starts afresh.
   [[nodiscard]] bool finish(Record* record);
 
+  // Fills the line with the record, padded with blanks. `readable_end` is
+  // where the bytes that may be read after the record's start end (a held
+  // record has 89 of them).
+  static void to_line(const Record& record, const char* readable_end,
+                      LineBuffer& line);
+
  private:
   // next() for a record that began in an earlier span, or runs past this
   // one.
@@ -78,13 +84,14 @@ inline bool RecordSplitter::next(const char* span, std::size_t* at,
   return true;
 }
 
-// Fills the line with the record, padded with blanks. The bytes up to
-// readable_end may be read, whatever they hold: a line's worth of them from
-// the record's start, then blanks over what follows the record, is much
-// faster than copying a length known only at run time.
-inline void fill_line(LineBuffer& line, const RecordSplitter::Record& record,
-                      const char* readable_end) {
-  if (record.bytes + line.size() <= readable_end)
+inline void RecordSplitter::to_line(const Record& record,
+                                    const char* readable_end,
+                                    LineBuffer& line) {
+  // A line's worth of bytes from the record's start (in the buffer before
+  // the data's end, or held by the splitter): copying a fixed 89 bytes and
+  // blanking what follows the record is much faster than copying a length
+  // known only at run time.
+  if (record.held || readable_end - record.bytes >= std::ptrdiff_t(line.size()))
     std::memcpy(line.data(), record.bytes, line.size());
   else
     std::memcpy(line.data(), record.bytes, record.length);
@@ -98,6 +105,9 @@ class RecordReader {
   // records that straddle two pieces).
   explicit RecordReader(std::FILE* file,
                         std::size_t buffer_size = kDefaultBufferSize);
+
+  // False when the memory for the buffer could not be had: nothing reads.
+  bool ready() const { return buffer_ != nullptr; }
 
   // Fills the line with the next record, padded with blanks.
   //   returns false at the end of the file, or on a read error, which counts
@@ -140,9 +150,13 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
+  // False when the memory for the buffer could not be had: every write
+  // then fails.
+  bool ready() const { return buffer_ != nullptr; }
+
   // Writes bytes as one record followed by CR LF.
   void write_record(const char* bytes, std::size_t length) {
-    if (used_ + length + 2 < kBlockSize) {
+    if (!failed_ && used_ + length + 2 < kBlockSize) {
       std::memcpy(buffer_.get() + used_, bytes, length);
       used_ += length;
       buffer_[used_++] = '\r';

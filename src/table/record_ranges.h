@@ -39,7 +39,7 @@ class RecordRange {
 
   // Fills the line with a record of this range, padded with blanks.
   void fill(const RecordSplitter::Record& record, LineBuffer& line) const {
-    fill_line(line, record, bytes_ + capacity_);
+    RecordSplitter::to_line(record, bytes_ + capacity_, line);
   }
 
  private:

@@ -12,11 +12,10 @@
 
 // For types without a destructor to run, whose objects the raw storage
 // brings into being as they are written (scalars, and records of them such
-// as OrbitTerms).
+// as OrbitTerms; atomics, written first with a plain store of their type).
 template <class T>
 class Uninitialized {
-  static_assert(std::is_trivially_destructible_v<T> &&
-                std::is_trivially_copyable_v<T>);
+  static_assert(std::is_trivially_destructible_v<T>);
   static_assert(alignof(T) <= alignof(std::max_align_t));
 
  public:

@@ -90,6 +90,9 @@ const std::string kAtTwoFileClose =
 // エラー：中断されました。
 const std::string kInterrupted =
     "\x83G\x83\x89\x81[\x81" "F\x92\x86\x92" "f\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81" "B";
+// エラー：メモリが足りません。
+const std::string kNoMemory =
+    "\x83G\x83\x89\x81[\x81" "F\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 // A blank, 軌道表 (or 親ファイル, 子ファイル), the line number and 行目.
 std::string in_table(unsigned long line) {
   return " \x8bO\x93\xb9\x95\\" + std::to_string(line) + "\x8ds\x96\xda";
@@ -244,15 +247,44 @@ bool threads_can_be_refused() {
   return access("/proc/self/statm", R_OK) == 0;
 }
 
-void refuse_new_threads() {
+void limit_address_space(std::size_t extra_bytes) {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   unsigned long pages = 0;
   if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::abort();
   std::fclose(statm);
   rlimit limit;
   if (getrlimit(RLIMIT_AS, &limit) != 0) std::abort();
-  limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (1 << 20);
+  limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + extra_bytes;
   if (setrlimit(RLIMIT_AS, &limit) != 0) std::abort();
+}
+
+void lift_address_space_limit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0) std::abort();
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::abort();
+}
+
+void refuse_new_threads() { limit_address_space(1 << 20); }
+
+ScarceMemory::ScarceMemory(std::size_t room) {
+  constexpr std::size_t kBlock = 4096;
+  blocks_.reserve(std::size_t(1) << 20);
+  limit_address_space(0);
+  while (blocks_.size() < blocks_.capacity()) {
+    void* block = std::malloc(kBlock);
+    if (block == nullptr) break;
+    blocks_.push_back(block);
+  }
+  for (std::size_t k = 0; k < room / kBlock && !blocks_.empty(); ++k) {
+    std::free(blocks_.back());
+    blocks_.pop_back();
+  }
+}
+
+ScarceMemory::~ScarceMemory() {
+  for (void* block : blocks_) std::free(block);
+  lift_address_space_limit();
 }
 
 Annotation annotate(const std::string& table, ProcessorState* state) {
@@ -301,6 +333,24 @@ std::string crlf_lines(std::initializer_list<std::string> lines) {
 const char kHeaderLine[] =
     "  ID     DATE     UT   Co.Rad(2000) SD  VG    a    e     q     "
     "\x83\xd6    \x83\xb6     i";
+
+const char kExampleReference[] =
+    "H11862 19540503 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5";
+const char kExampleCompared[] =
+    "QZNP06 19890504 183518 336.4  -1.2  .1 66.1 1.22 0.958 0.590  98.7  44.4 163.1";
+
+std::string hand_counted_parents() {
+  return crlf_lines(
+      {"parents", kExampleReference,
+       "H22973 19541201 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5"});
+}
+
+std::string hand_counted_list() {
+  return crlf_lines(
+      {kExampleCompared,
+       "E22974 19891201 104932 336.2  -1.6   - 66.0 1.50 0.958 0.560  95.2  43.1 163.5",
+       "QZNP05 19890503 185906 221.5 -30.1  .1 33.4 4.57 0.899 0.458  98.8 222.5  14.5"});
+}
 
 std::string orbit_line(unsigned n) {
   // A small integer hash, so that neighbouring lines look unrelated.

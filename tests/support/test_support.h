@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "processor_state.h"
@@ -60,6 +61,26 @@ std::string state_difference(const ProcessorState& a, const ProcessorState& b);
 // thread, whose stack does not fit. For the child process of a death test
 // (EXPECT_EXIT) only, where threads_can_be_refused().
 void refuse_new_threads();
+// The same with `extra_bytes` more than the process holds; and the limit
+// lifted again, up to the hard limit.
+void limit_address_space(std::size_t extra_bytes);
+void lift_address_space_limit();
+
+// While it lives, the address space limited to what the process holds and
+// its heap filled but for about `room` bytes (in pieces of 4 KiB, freed
+// last first, so that most of them lie together); at its end everything
+// given back and the limit lifted. For the child process of a death test
+// only, where threads_can_be_refused().
+class ScarceMemory {
+ public:
+  explicit ScarceMemory(std::size_t room);
+  ~ScarceMemory();
+  ScarceMemory(const ScarceMemory&) = delete;
+  ScarceMemory& operator=(const ScarceMemory&) = delete;
+
+ private:
+  std::vector<void*> blocks_;
+};
 // False under a sanitizer, which needs address space of its own, and
 // without /proc.
 bool threads_can_be_refused();
@@ -85,6 +106,20 @@ std::string crlf_lines(std::initializer_list<std::string> lines);
 
 // The column-header line of the orbit tables.
 extern const char kHeaderLine[];
+
+// Two orbit lines of the explanation pages' worked example: the reference
+// H11862 and QZNP06, which has D 0.05 and D' 0.03 against it and lies one
+// day later.
+extern const char kExampleReference[];
+extern const char kExampleCompared[];
+
+// A parent file and an orbit list whose two-file run is worked out by hand.
+// Parents, after a text line: H11862 on 3 May and the same orbit as H22973
+// on 1 December. The list: QZNP06 (4 May: kept under H11862), E22974 (the
+// December orbit: kept under H22973), QZNP05 (3 May, D 2.73: kept by none).
+// Two parent orbits, three orbits in the list, two kept.
+std::string hand_counted_parents();
+std::string hand_counted_list();
 
 // A made-up but plausible orbit line, the same for the same n: ID, date, UT,
 // radiant, SD, VG and a, then e, q, ω, Ω and i with their decimal points in
@@ -123,6 +158,7 @@ extern const std::string kAtTwoFileDeleteOutput;
 extern const std::string kAtTwoFileRun;
 extern const std::string kAtTwoFileClose;
 extern const std::string kInterrupted;
+extern const std::string kNoMemory;
 // What the second line adds for an unreadable element field in line `line`
 // of the table, the parent file or the orbit list: " 軌道表 15001行目".
 std::string in_table(unsigned long line);

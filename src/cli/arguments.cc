@@ -1,11 +1,11 @@
-#include "catalogue/command_arguments.h"
+#include "cli/arguments.h"
 
-#include "catalogue/messages.h"
+#include <charconv>
 
 bool ArgumentWalk::next_option() {
   while (++at_ < argc_) {
     const std::string_view argument = argv_[at_];
-    if (options_ended_ || argument == "-" || !argument.starts_with("-"))
+    if (options_ended_ || argument == "-" || !argument.starts_with('-'))
       operands_.push_back(argument);
     else if (argument == "--")
       options_ended_ = true;
@@ -18,8 +18,8 @@ bool ArgumentWalk::next_option() {
 OptionValue ArgumentWalk::value_of(std::string_view name,
                                    std::string_view* value) {
   const std::string_view argument = argv_[at_];
-  if (name.starts_with("--") && argument.starts_with(name) &&
-      argument.size() > name.size() && argument[name.size()] == '=') {
+  if (name.starts_with("--") && argument.size() > name.size() &&
+      argument.starts_with(name) && argument[name.size()] == '=') {
     *value = argument.substr(name.size() + 1);
     return OptionValue::Given;
   }
@@ -29,15 +29,14 @@ OptionValue ArgumentWalk::value_of(std::string_view name,
   return OptionValue::Given;
 }
 
-void write_message(std::FILE* stream, const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stream);
-  std::fwrite("\r\n", 1, 2, stream);
-  std::fflush(stream);
-}
-
-int command_line_error(std::FILE* err, const std::string& message,
-                       std::string_view command) {
-  write_message(err, message);
-  write_message(err, message::see_help(command));
-  return 2;
+bool parse_thread_count(std::string_view text, int* threads) {
+  // from_chars takes a leading "-"; a count has none.
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  int n = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n < 1)
+    return false;
+  *threads = n;
+  return true;
 }

@@ -1,0 +1,231 @@
+#include "cli/run_commands.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/messages.h"
+#include "platform/console_encoding.h"
+#include "platform/file_system.h"
+#include "processor_state.h"
+#include "runs/run_files.h"
+
+namespace {
+
+// The descriptor that the err stream's bytes end in, where a signal handler
+// writes the report of an interrupted run itself.
+constexpr int kStandardError = 2;
+
+constexpr char kAnnotateHelp[] =
+    R"(usage: dcr annotate [-o OUT] [--threads N] TABLE...
+
+Annotates each orbit table as the dialogue does when its name is typed at
+the prompt: every orbit line after the reference of its section gets its D
+and D' values, or those that a ZEMLO directive line of the table chooses.
+The output goes beside the table, named by the dialogue's rule applied to
+the table's own name: from its second byte on, the first "." or blank and
+the three bytes after it become ".DCR", or ".DCR" is appended
+(data/lyrids.txt -> data/lyrids.DCR, data/x.orbit -> data/x.DCRit), for a
+name of any length. An old output is replaced when its run ends. An output
+that would be the table itself (x.DCR) is refused. Each table is tried,
+also after one has failed.
+
+Options:
+  -o OUT        write the output to OUT (a single table only)
+  --threads N   compute on N threads (N >= 1; without it DCR_THREADS, or as
+                many as the processors dcr may use)
+  --help        show this text
+
+Standard output stays empty. Standard error gets the progress lines and,
+for each table, a line saying what was written or what went wrong (in
+Japanese). Exit status: 0 when every table was annotated, 1 when one
+failed, 2 for a wrong command line.
+)";
+
+constexpr char kMatchHelp[] =
+    R"(usage: dcr match [-o OUT] [--threads N] PARENTS LIST
+
+Matches every parent orbit of PARENTS against every orbit of the orbit list
+LIST, as the dialogue's answer 1 does with KIDO-OYA.out and KIDO-ALL.out,
+and writes for each parent two empty lines, its line and the orbits of the
+list close to it: within 5 days and with D <= 0.2 or D' <= 0.1 (for a
+parent with QZN in columns 4-6: 8 days, 0.3 and 0.15). The output is
+KIDO-DCR.out in the current folder unless -o names another; an old one is
+replaced when the run ends. An output that would be PARENTS or LIST is
+refused.
+
+Options:
+  -o OUT        write the output to OUT
+  --threads N   match on N threads (N >= 1; without it DCR_THREADS, or as
+                many as the processors dcr may use)
+  --help        show this text
+
+Standard output stays empty. Standard error gets the progress lines and a
+line saying what was written or what went wrong (in Japanese). Exit status:
+0 when the run ended normally, 1 when it failed, 2 for a wrong command line.
+)";
+
+// What the command line of a run command asks for.
+struct RunArguments {
+  std::vector<std::string_view> files;
+  std::optional<std::string_view> output;  // -o
+  int threads = 0;                         // 0: the run's own choice
+};
+
+// What parse_run_arguments returns when the command is to run.
+constexpr int kGoOn = -1;
+
+// Takes the options -o OUT, --threads N and --help, anywhere among the
+// files, into *arguments.
+//   returns kGoOn, or the exit status: 0 after writing the help text to
+//   `out`, 2 after writing the message of a wrong option to `err`
+int parse_run_arguments(int argc, char** argv, std::string_view command,
+                        const char* help, std::FILE* out, std::FILE* err,
+                        RunArguments* arguments) {
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view option = walk.option();
+    std::string_view value;
+    if (option == "--help") {
+      std::fputs(help, out);
+      return 0;
+    }
+    if (const OptionValue o = walk.value_of("-o", &value);
+        o != OptionValue::NotThisOption) {
+      if (o == OptionValue::Missing)
+        return command_line_error(err, message::no_value(option), command);
+      arguments->output = value;
+    } else if (const OptionValue t = walk.value_of("--threads", &value);
+               t != OptionValue::NotThisOption) {
+      int threads = 0;
+      if (t == OptionValue::Missing)
+        return command_line_error(err, message::no_value(option), command);
+      if (!parse_thread_count(value, &threads))
+        return command_line_error(err, message::bad_value(option), command);
+      arguments->threads = threads;
+    } else {
+      return command_line_error(err, message::unknown_option(option), command);
+    }
+  }
+  arguments->files = walk.operands();
+  return kGoOn;
+}
+
+// The output of a single-file run on `table`, beside it.
+std::string output_beside(std::string_view table) {
+  const std::size_t folder = folder_part_length(table);
+  return std::string(table.substr(0, folder)) +
+         single_file_output_name(table.substr(folder));
+}
+
+// What the err stream's terminal gets when a signal interrupts the run that
+// writes `output`.
+std::string interrupted_report(std::string_view output) {
+  return console_bytes(
+      ConsoleChannel::Error,
+      message::run_failed(FailureKind::Interrupted, output) + "\r\n");
+}
+
+// What the message of a failed run names: the file, and the line of it
+// where the failure lies in one.
+struct FailurePlace {
+  std::string_view file;
+  std::uint64_t line = 0;  // 0: none
+};
+
+// inputs: the table, or the parent file and the orbit list.
+FailurePlace failure_place(const Failure& failure,
+                           const std::vector<std::string_view>& inputs,
+                           std::string_view output) {
+  switch (failure.kind) {
+    case FailureKind::InputOpen:
+      return {failure.where == FailureWhere::TwoFileOpenOrbitList
+                  ? inputs.back()
+                  : inputs.front()};
+    case FailureKind::ElementUnreadable:
+      return {failure.file == FailureFile::OrbitList ? inputs.back()
+                                                     : inputs.front(),
+              failure.line};
+    default:
+      return {output};
+  }
+}
+
+void report_failure(std::FILE* err, const Failure& failure,
+                    const std::vector<std::string_view>& inputs,
+                    std::string_view output) {
+  const FailurePlace place = failure_place(failure, inputs, output);
+  write_message(err, message::run_failed(failure.kind, place.file, place.line));
+}
+
+}  // namespace
+
+int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  constexpr std::string_view kCommand = "annotate";
+  RunArguments arguments;
+  const int parsed = parse_run_arguments(argc, argv, kCommand, kAnnotateHelp,
+                                         out, err, &arguments);
+  if (parsed != kGoOn) return parsed;
+  if (arguments.files.empty())
+    return command_line_error(err, message::no_file(), kCommand);
+  if (arguments.output && arguments.files.size() > 1)
+    return command_line_error(err, message::output_for_one_table(), kCommand);
+  const AngleConstants angles = make_angle_constants();
+  ProcessorState state;
+  SingleFileOptions options;
+  options.threads = arguments.threads;
+  int status = 0;
+  for (const std::string_view table : arguments.files) {
+    const std::string output =
+        arguments.output ? std::string(*arguments.output) : output_beside(table);
+    const std::string report = interrupted_report(output);
+    Failure failure;
+    if (!annotate_file(table, output, state, angles,
+                       {err, kStandardError, report}, &failure, options)) {
+      report_failure(err, failure, {table}, output);
+      status = 1;
+      continue;
+    }
+    // Every orbit line is the reference of its section or compared with it.
+    write_message(err, message::annotated(
+                           output, state.child_active, state.reference_count,
+                           state.child_active - state.reference_count));
+  }
+  return status;
+}
+
+int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  constexpr std::string_view kCommand = "match";
+  RunArguments arguments;
+  const int parsed = parse_run_arguments(argc, argv, kCommand, kMatchHelp,
+                                         out, err, &arguments);
+  if (parsed != kGoOn) return parsed;
+  if (arguments.files.size() != 2)
+    return command_line_error(
+        err, arguments.files.empty() ? message::no_file() : message::two_files(),
+        kCommand);
+  const std::string_view parents = arguments.files[0];
+  const std::string_view list = arguments.files[1];
+  const std::string output(arguments.output.value_or(kMatchFileName));
+  const std::string report = interrupted_report(output);
+  const AngleConstants angles = make_angle_constants();
+  ProcessorState state;
+  TwoFileStats stats;
+  TwoFileOptions options;
+  options.threads = arguments.threads;
+  options.stats = &stats;
+  Failure failure;
+  if (!match_files(parents, list, output, state, angles,
+                   {err, kStandardError, report}, &failure, options)) {
+    report_failure(err, failure, {parents, list}, output);
+    return 1;
+  }
+  // One pass over the list for every parent orbit line.
+  write_message(err, message::matched(
+                         output, stats.fast_passes + stats.sequential_passes,
+                         stats.list_orbits, stats.accepted));
+  return 0;
+}
