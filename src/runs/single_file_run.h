@@ -22,7 +22,7 @@
 // How the run divides its work. The defaults suit the program; the tests
 // make ranges small to put their edges everywhere.
 struct SingleFileOptions {
-  std::size_t range_bytes = std::size_t(1) << 18;  // bytes of the table per
+  std::size_t range_bytes = std::size_t(1) << 17;  // bytes of the table per
                                                    // range, 1 to 2^30
   int threads = 0;  // threads of the run, the calling thread included;
                     // 0: thread_count (platform/threads.h)
