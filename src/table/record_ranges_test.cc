@@ -78,13 +78,14 @@ TEST(RangeReader, RecordsOfAllRangesAreTheReadersRecords) {
       "a\r\nb\r\n",
       "a\nb",                      // no line end at the end
       "a\r\n\r\n\nb\r\n",          // empty records
-      "a\rb\r\n" "c\r\r\n",        // a CR that is data
+      "a\rb\r\nc\r\r\n",           // a CR that is data
       "a\r\nb\r",                  // a lone CR at the very end
       "\r",
-      "a\r\nb\x1a" "c\r\nd\r\n",   // Ctrl-Z inside a record
+      // Ctrl-Z inside a record
+      std::string("a\r\nb\x1a") + "c\r\nd\r\n",
       "a\r\n\x1a\r\nb\r\n",        // Ctrl-Z after a line end
       "a\r\x1a\nb",                // Ctrl-Z between CR and LF
-      "\x1a" "a\r\n",
+      std::string("\x1a") + "a\r\n",
       std::string(88, 'x') + "\r\n" + std::string(89, 'y') + "\r\n" +
           std::string(90, 'z') + "\r\n" + std::string(89, 'c') + "\r\r\n" +
           long_line + "\r\n" + long_line + "\n" + long_line,
