@@ -1,10 +1,14 @@
 // Throughput of the single-file run: the built program annotates a
 // generated table of 1,000,000 orbit lines (or as many as the first argument
-// says), and `cp` copies the same file, alternately, five times each. Prints
-// the median wall times, orbit lines per second, the ratio to cp, the
-// program's CPU time and its peak resident set.
+// says) in the page cache, with all the threads it may use and with one
+// (DCR_THREADS=1), and `rm -f copy; cat table > copy` copies the same file,
+// which reads and writes every byte as the program must. The three take
+// turns, nine rounds (or as many as the second argument says), so that a
+// machine that others share slows all three alike. Prints the median wall
+// times, the program's CPU times, the ratios of the program's times to the
+// copy's, and the peak resident set of the program's runs.
 //
-//   single_file_bench [orbit_lines]
+//   single_file_bench [orbit_lines [rounds]]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,7 +21,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "catalogue.h"
@@ -60,10 +63,10 @@ struct Run {
   long peak_kib = 0;
 };
 
-// Runs argv in dir with stdin from the file `input` (or /dev/null) and
-// stdout to /dev/null.
+// Runs argv in dir with stdin from the file `input` (or /dev/null), stdout
+// to /dev/null and, when `threads` is given, DCR_THREADS set to it.
 Run run(const std::string& dir, const std::vector<std::string>& argv,
-        const std::string& input) {
+        const std::string& input, const char* threads = nullptr) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -76,6 +79,7 @@ Run run(const std::string& dir, const std::vector<std::string>& argv,
     if (in < 0 || out < 0 || chdir(dir.c_str()) != 0 || dup2(in, 0) < 0 ||
         dup2(out, 1) < 0)
       _exit(127);
+    if (threads != nullptr) setenv("DCR_THREADS", threads, 1);
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -101,10 +105,27 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The runs of one command, round after round.
+struct Series {
+  std::vector<double> wall, cpu;
+  long peak_kib = 0;
+
+  void add(const Run& r) {
+    wall.push_back(r.wall_seconds);
+    cpu.push_back(r.cpu_seconds);
+    peak_kib = std::max(peak_kib, r.peak_kib);
+  }
+  void print(const char* name, int rounds) const {
+    std::printf("%-24s %7.1f ms wall, %7.1f ms CPU (medians of %d)\n", name,
+                median(wall) * 1e3, median(cpu) * 1e3, rounds);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const long orbit_lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
   std::string dir = (fs::temp_directory_path() / "dcr-bench-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) return 1;
   write_table(dir + "/orbits.txt", orbit_lines);
@@ -113,30 +134,37 @@ int main(int argc, char** argv) {
     std::fputs("orbits.txt\r\n\r\n", answers);
     std::fclose(answers);
   }
-  std::printf("table: %ld orbit lines, %.1f MB; %u hardware threads\n",
+  std::printf("table: %ld orbit lines, %.1f MB; %ld CPUs online\n",
               orbit_lines, double(fs::file_size(dir + "/orbits.txt")) / 1e6,
-              std::thread::hardware_concurrency());
+              sysconf(_SC_NPROCESSORS_ONLN));
 
-  constexpr int kRounds = 5;
-  std::vector<double> cp_times, dcr_times, dcr_cpu;
-  long peak_kib = 0;
-  run(dir, {DCR_PROGRAM_PATH}, dir + "/answers");  // warms the page cache
-  for (int round = 0; round < kRounds; ++round) {
-    fs::remove(dir + "/copy.txt");
-    cp_times.push_back(run(dir, {"cp", "orbits.txt", "copy.txt"}, "").wall_seconds);
-    const Run dcr = run(dir, {DCR_PROGRAM_PATH}, dir + "/answers");
-    dcr_times.push_back(dcr.wall_seconds);
-    dcr_cpu.push_back(dcr.cpu_seconds);
-    peak_kib = std::max(peak_kib, dcr.peak_kib);
+  const std::vector<std::string> copy = {
+      "sh", "-c", "rm -f copy.txt; cat orbits.txt > copy.txt"};
+  const std::vector<std::string> dcr = {DCR_PROGRAM_PATH};
+  const std::string answers = dir + "/answers";
+  // Once each first: the table and the programs in the page cache, an
+  // output in place as in every later round.
+  run(dir, copy, "");
+  run(dir, dcr, answers);
+  Series copies, all_threads, one_thread;
+  for (int round = 0; round < rounds; ++round) {
+    copies.add(run(dir, copy, ""));
+    all_threads.add(run(dir, dcr, answers));
+    one_thread.add(run(dir, dcr, answers, "1"));
   }
-  const double cp_time = median(cp_times), dcr_time = median(dcr_times);
-  std::printf("cp:  %7.1f ms (median of %d)\n", cp_time * 1e3, kRounds);
-  std::printf("dcr: %7.1f ms (median of %d), %.1f ms of CPU\n", dcr_time * 1e3,
-              kRounds, median(dcr_cpu) * 1e3);
-  std::printf("orbit lines per second: %.2f million\n",
-              double(orbit_lines) / dcr_time / 1e6);
-  std::printf("time relative to cp: %.2f\n", dcr_time / cp_time);
-  std::printf("peak memory: %.1f MiB\n", double(peak_kib) / 1024.0);
+  copies.print("rm -f copy; cat > copy:", rounds);
+  all_threads.print("dcr, all threads:", rounds);
+  one_thread.print("dcr, DCR_THREADS=1:", rounds);
+  const double copy_time = median(copies.wall);
+  std::printf("orbit lines per second, all threads: %.2f million\n",
+              double(orbit_lines) / median(all_threads.wall) / 1e6);
+  std::printf("time relative to the copy: all threads %.2f, one thread %.2f\n",
+              median(all_threads.wall) / copy_time,
+              median(one_thread.wall) / copy_time);
+  std::printf("peak resident set of dcr: %.1f MiB (all threads), %.1f MiB "
+              "(one thread)\n",
+              double(all_threads.peak_kib) / 1024.0,
+              double(one_thread.peak_kib) / 1024.0);
   fs::remove_all(dir);
   return 0;
 }

@@ -153,8 +153,9 @@ PlainScreen plain_screen_for(CriterionMode mode, const Limits& limits,
 // ifuncs on x86-64), the screen is built for AVX2 as well: the same IEEE
 // operations, on eight floats at once instead of two halves of four, so the
 // same decisions, in about two thirds of the time of a pass where every
-// orbit lies in the window.
-#if defined(__x86_64__) && defined(__ELF__)
+// orbit lies in the window. Not with clang, whose callers in other files
+// (clang 14) find no function of that name.
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 unsigned screen_eight(const PlainScreen& p, const float* e, const float* q,

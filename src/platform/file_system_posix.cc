@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 
 #include "platform/file_system.h"
 #include "platform/temporary_name.h"
@@ -57,9 +58,29 @@ bool begin_output(const char* name, StagedOutput* output) {
 }
 
 bool commit_output(StagedOutput& output) {
-  if (rename(output.temporary_name.c_str(), output.name.c_str()) == 0)
-    return true;
-  unlink(output.temporary_name.c_str());
+  const char* temporary = output.temporary_name.c_str();
+  const char* name = output.name.c_str();
+#ifdef RENAME_EXCHANGE
+  // Over an old output, the two names are exchanged and the old output,
+  // under the temporary name now, removed: as atomic as a rename, and much
+  // cheaper on ext4 and btrfs, where a rename over a file starts writing
+  // the new file to disk at once, allocating all its blocks (their guard
+  // for programs that replace a file without fsync), which takes longer
+  // than writing the output did, and the next run then frees those blocks
+  // again. An exchange leaves the new output to the system's writeback,
+  // like any file written in place. Without an old output (ENOENT), or on
+  // a file system without exchanges, the rename.
+  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
+    if (unlink(temporary) == 0 || errno != EISDIR) return true;
+    // A directory took the output's name after output_replaceable looked:
+    // a rename would not have replaced it. It goes back.
+    renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE);
+    unlink(temporary);
+    return false;
+  }
+#endif
+  if (rename(temporary, name) == 0) return true;
+  unlink(temporary);
   return false;
 }
 

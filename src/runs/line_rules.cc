@@ -1,6 +1,8 @@
 #include "runs/line_rules.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "table/line_format.h"
 
@@ -64,19 +66,44 @@ void relabel_header(LineBuffer& line, CriterionMode mode) {
 
 }  // namespace
 
-void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* out,
+void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* step,
                OrbitElements* reference) {
+  CriterionMode directive_mode = CriterionMode::DAndDPrime;
+  const LineKind kind = classify_line(line, &directive_mode);
+  step_line(line, kind, directive_mode, state, rad, step, reference);
+}
+
+void step_line(LineBuffer& line, LineKind kind, CriterionMode directive_mode,
+               RunFields& state, float rad, LineStep* step,
+               OrbitElements* reference) {
+  struct Source {
+    const LineBuffer& line;
+    float rad;
+  } source{line, rad};
+  step_classified_line(
+      kind, directive_mode, state,
+      [](const void* from, OrbitElements* elements) {
+        const Source& s = *static_cast<const Source*>(from);
+        return read_elements(s.line, s.rad, elements);
+      },
+      &source, step, reference);
+  if (step->relabel) relabel_header(line, step->mode);
+}
+
+void step_classified_line(LineKind kind, CriterionMode directive_mode,
+                          RunFields& state, ReferenceReader read_reference,
+                          const void* source, LineStep* out,
+                          OrbitElements* reference) {
   LineStep& step = *out;
   step = LineStep();
-  CriterionMode directive_mode = CriterionMode::DAndDPrime;
-  step.kind = classify_line(line, &directive_mode);
-  switch (step.kind) {
+  step.kind = kind;
+  switch (kind) {
     case LineKind::Directive:
       take_directive(directive_mode, state);
       break;
     case LineKind::Header:
       state.header_seen = true;
-      if (state.orbit_count >= 1) relabel_header(line, state.mode);
+      step.relabel = state.orbit_count >= 1;
       break;
     case LineKind::Orbit:
       ++state.orbit_count;
@@ -90,7 +117,7 @@ void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* out,
         state.header_seen = true;
         step.generated_header = true;
       }
-      if (!read_elements(line, rad, reference)) {
+      if (!read_reference(source, reference)) {
         step.unreadable = true;
         break;
       }
@@ -160,16 +187,17 @@ void take_line(const LineStep& step, const LineBuffer& line,
   }
 }
 
-void write_progress_line(const LineStep& step, const KeptFields& kept,
+void write_progress_line(std::int32_t reference_count,
+                         const std::array<char, kIdWidth>& reference_id,
                          std::FILE* console) {
   // The count right-aligned in three columns; "***" from 1000 on.
   char count[3] = {'*', '*', '*'};
-  if (step.reference_count <= 999) {
-    for (int k = 2, n = step.reference_count; k >= 0; --k, n /= 10)
+  if (reference_count <= 999) {
+    for (int k = 2, n = reference_count; k >= 0; --k, n /= 10)
       count[k] = k < 2 && n == 0 ? ' ' : char('0' + n % 10);
   }
   std::fwrite(kProgressStart.data(), 1, kProgressStart.size(), console);
-  std::fwrite(kept.reference_id.data(), 1, kIdWidth, console);
+  std::fwrite(reference_id.data(), 1, kIdWidth, console);
   std::fwrite(kProgressCount.data(), 1, kProgressCount.size(), console);
   std::fwrite(count, 1, 3, console);
   std::fwrite("\r\n", 1, 2, console);
@@ -178,16 +206,22 @@ void write_progress_line(const LineStep& step, const KeptFields& kept,
   std::fflush(console);
 }
 
-void write_label_line(CriterionMode mode, RecordWriter& output) {
-  const ModeLabels& labels = kModeLabels[mode_number(mode)];
-  LineBuffer label = blank_line();
-  put_label(label, kFirstValueColumn, labels.label_first);
-  put_label(label, kSecondValueColumn, labels.label_second);
-  output.write_record(label.data(), kLabelLineLength);
-}
-
 std::string_view generated_header(CriterionMode mode) {
   return kGeneratedHeaders[mode_number(mode)];
+}
+
+std::string_view label_line(CriterionMode mode) {
+  // Built once, from the labels of each mode.
+  static const auto kLines = [] {
+    std::array<LineBuffer, std::size(kModeLabels)> lines;
+    for (std::size_t m = 0; m < lines.size(); ++m) {
+      lines[m] = blank_line();
+      put_label(lines[m], kFirstValueColumn, kModeLabels[m].label_first);
+      put_label(lines[m], kSecondValueColumn, kModeLabels[m].label_second);
+    }
+    return lines;
+  }();
+  return {kLines[std::size_t(mode_number(mode))].data(), kLabelLineLength};
 }
 
 void fill_terms(CriterionMode mode, OrbitTerms& terms,

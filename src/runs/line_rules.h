@@ -52,6 +52,8 @@ struct LineStep {
   bool empty_records = false;  // two empty records go before the line (the
                                // reference of a two-file run)
   bool label_line = false;  // the label line follows the line
+  bool relabel = false;     // a header below a reference: it takes the
+                            // labels of the mode (step_line writes them)
   std::int32_t reference_count = 0;  // a reference's count, for the progress
 };
 
@@ -69,6 +71,27 @@ struct LineStep {
 // take_line's. May rewrite the line (a header's labels).
 void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* step,
                OrbitElements* reference);
+
+// The same for a line whose kind (and a directive's mode) classify_line gave
+// already.
+void step_line(LineBuffer& line, LineKind kind, CriterionMode directive_mode,
+               RunFields& state, float rad, LineStep* step,
+               OrbitElements* reference);
+
+// Reads the elements of the line that becomes its section's reference into
+// *elements (read_elements, table/line_format.h).
+//   returns false when they do not read
+using ReferenceReader = bool (*)(const void* source, OrbitElements* elements);
+
+// step_line for a line whose kind classify_line gave already, without the
+// line itself: a run that classified its lines elsewhere steps them here
+// and reads only the lines that become references, through
+// read_reference(source, ...). A header that step->relabel marks keeps its
+// bytes here; step_line relabels it.
+void step_classified_line(LineKind kind, CriterionMode directive_mode,
+                          RunFields& state, ReferenceReader read_reference,
+                          const void* source, LineStep* step,
+                          OrbitElements* reference);
 
 // What a directive line does to the run fields: its mode from now on, and a
 // section that starts again (orbit_count 0). step_line applies it; the
@@ -107,8 +130,12 @@ void take_line(const LineStep& step, const LineBuffer& line,
                const OrbitElements& reference, const LineValues& values,
                KeptFields& kept);
 
+// The writers of the records that go with a line; Output is a RecordWriter
+// or a RecordBuffer (table/record_io.h).
+
 // Writes the generated header when the step calls for one.
-inline void write_generated_header(const LineStep& step, RecordWriter& output);
+template <class Output>
+void write_generated_header(const LineStep& step, Output& output);
 
 // Writes what goes before a reference line once its elements have read: the
 // progress line to the console ("親ﾌｧｲﾙ進捗 CID1=", the reference ID, " NOYA="
@@ -122,11 +149,15 @@ inline void write_reference_records(const LineStep& step,
 // when the step calls for one, 48 bytes with the labels of the mode in
 // columns 40-43 and 45-48 (modes 1 and 2 label the VG column, where their
 // one value goes).
-inline void write_records_after(const LineStep& step, RecordWriter& output);
+template <class Output>
+void write_records_after(const LineStep& step, Output& output);
 
 // The record written in place of a header above the first reference, for the
 // given mode (77 bytes).
 std::string_view generated_header(CriterionMode mode);
+
+// The label line of the mode (48 bytes).
+std::string_view label_line(CriterionMode mode);
 
 // The criteria of each mode:
 //   mode  first value (40-43)  second value (45-48)
@@ -156,12 +187,14 @@ void put_values(LineBuffer& line, CriterionMode mode, float d, float dp);
 // The writers above check the step where the runs call them, line after
 // line, and leave the rare records to these.
 
-void write_progress_line(const LineStep& step, const KeptFields& kept,
+// The progress line of the reference_count-th reference, whose ID is
+// reference_id; flushed at once.
+void write_progress_line(std::int32_t reference_count,
+                         const std::array<char, kIdWidth>& reference_id,
                          std::FILE* console);
-void write_label_line(CriterionMode mode, RecordWriter& output);
 
-inline void write_generated_header(const LineStep& step,
-                                   RecordWriter& output) {
+template <class Output>
+void write_generated_header(const LineStep& step, Output& output) {
   if (!step.generated_header) return;
   const std::string_view header = generated_header(step.mode);
   output.write_record(header.data(), header.size());
@@ -170,15 +203,20 @@ inline void write_generated_header(const LineStep& step,
 inline void write_reference_records(const LineStep& step,
                                     const KeptFields& kept,
                                     const RunContext& context) {
-  if (step.progress) write_progress_line(step, kept, context.console);
+  if (step.progress)
+    write_progress_line(step.reference_count, kept.reference_id,
+                        context.console);
   if (step.empty_records) {
     context.output.write_record("", 0);
     context.output.write_record("", 0);
   }
 }
 
-inline void write_records_after(const LineStep& step, RecordWriter& output) {
-  if (step.label_line) write_label_line(step.mode, output);
+template <class Output>
+void write_records_after(const LineStep& step, Output& output) {
+  if (!step.label_line) return;
+  const std::string_view label = label_line(step.mode);
+  output.write_record(label.data(), label.size());
 }
 
 #endif  // DCR_RUNS_LINE_RULES_H_

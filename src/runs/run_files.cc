@@ -113,14 +113,13 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
     return false;
   }
   reset_for_run(state, false);
-  RecordReader reader(input);
   RecordWriter writer(output.file);
   const RunContext context{angles, writer, console.stream};
   bool ran = false;
-  if (!reader.ready() || !writer.ready())
+  if (!writer.ready())
     *failure = {FailureKind::NoMemory, FailureWhere::SingleFileRun};
   else
-    ran = run_single_file(reader, state, context, failure, options);
+    ran = run_single_file(input, state, context, failure, options);
   std::fclose(input);
   return finish_output(writer, output, ran, FailureWhere::SingleFileClose,
                        failure);

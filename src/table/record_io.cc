@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "platform/file_writing.h"
 #include "table/line_format.h"
 
 namespace {
-constexpr std::size_t kWriteBufferSize = std::size_t(1) << 16;
 constexpr char kCtrlZ = '\x1a';
 }  // namespace
 
@@ -90,40 +90,36 @@ void RecordReader::rewind() {
 
 RecordWriter::RecordWriter(std::FILE* file)
     : file_(file),
-      buffer_(new (std::nothrow) char[kWriteBufferSize]),
+      buffer_(new (std::nothrow) char[kBlockSize]),
       failed_(buffer_ == nullptr) {}
 
-void RecordWriter::drain() {
-  if (!failed_ && used_ > 0 &&
-      std::fwrite(buffer_.get(), 1, used_, file_) != used_)
-    failed_ = true;
-  used_ = 0;
-}
-
-void RecordWriter::write_record(const char* bytes, std::size_t length) {
+void RecordWriter::write_formatted(const char* bytes, std::size_t n) {
   if (failed_) return;
-  if (used_ + length + 2 > kWriteBufferSize) {
-    drain();
-    if (length + 2 > kWriteBufferSize) {
-      // Longer than the buffer: straight to the file.
-      if (std::fwrite(bytes, 1, length, file_) != length ||
-          std::fwrite("\r\n", 1, 2, file_) != 2)
-        failed_ = true;
-      return;
-    }
+  if (used_ + n < kBlockSize) {
+    std::memcpy(buffer_.get() + used_, bytes, n);
+    used_ += n;
+    return;
   }
-  std::memcpy(buffer_.get() + used_, bytes, length);
-  used_ += length;
-  buffer_[used_++] = '\r';
-  buffer_[used_++] = '\n';
+  // The block begun, completed from the bytes, and every whole block after
+  // it, straight from the bytes: one call.
+  const std::size_t whole = (used_ + n) / kBlockSize * kBlockSize;
+  const std::size_t taken = whole - used_;
+  const BytePiece pieces[] = {{buffer_.get(), used_}, {bytes, taken}};
+  if (write_pieces(file_, pieces, 2) != whole) {
+    failed_ = true;
+    used_ = 0;
+    return;
+  }
+  used_ = n - taken;
+  std::memcpy(buffer_.get(), bytes + taken, used_);
 }
 
 bool RecordWriter::flush() {
-  drain();
+  if (!failed_ && used_ > 0) {
+    const BytePiece piece = {buffer_.get(), used_};
+    if (write_pieces(file_, &piece, 1) != used_) failed_ = true;
+  }
+  used_ = 0;
   if (!failed_ && std::fflush(file_) != 0) failed_ = true;
   return !failed_;
-}
-
-void write_trimmed(const LineBuffer& line, RecordWriter& output) {
-  write_trimmed(line, trimmed_length(line), output);
 }

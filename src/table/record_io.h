@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "orbit_types.h"
+#include "table/line_format.h"
 
 // The records of an orbit table, as bytes:
 //   - a record ends at LF; a CR right before the LF is not part of it, a CR
@@ -94,7 +95,7 @@ inline void RecordSplitter::to_line(const Record& record,
     std::memcpy(line.data(), record.bytes, line.size());
   else
     std::memcpy(line.data(), record.bytes, record.length);
-  for (std::size_t k = record.length; k < line.size(); ++k) line[k] = ' ';
+  std::memset(line.data() + record.length, ' ', line.size() - record.length);
 }
 
 // Reads the records of a file opened in binary mode.
@@ -130,8 +131,19 @@ class RecordReader {
   RecordSplitter splitter_;
 };
 
-// Writes records to a file opened in binary mode, through a buffer of its
-// own. A failed write is remembered; nothing is written after it.
+// Writes records to a file opened in binary mode, in blocks of 64 KiB
+// (kBlockSize) at offsets that are multiples of it, each handed to the file
+// as soon as its last byte has been given, the rest at flush(). A failed
+// write is remembered; nothing is written after it.
+//
+// Records come one at a time (write_record), or many at once, formatted
+// elsewhere (write_formatted, from a RecordBuffer): either way the blocks
+// are the same, and so is the moment a failure shows. failed() turns true
+// once the last byte of the block that failed has been given, whichever
+// call gave it; a run that tests failed() after each of its lines ends at
+// the same line whichever call it writes with. The blocks are a rule of
+// the writer, not of the system calls: write_formatted hands all the whole
+// blocks it completes to the file with one call.
 class RecordWriter {
  public:
   explicit RecordWriter(std::FILE* file);
@@ -143,7 +155,20 @@ class RecordWriter {
   bool ready() const { return buffer_ != nullptr; }
 
   // Writes bytes as one record followed by CR LF.
-  void write_record(const char* bytes, std::size_t length);
+  void write_record(const char* bytes, std::size_t length) {
+    if (!failed_ && used_ + length + 2 < kBlockSize) {
+      std::memcpy(buffer_.get() + used_, bytes, length);
+      used_ += length;
+      buffer_[used_++] = '\r';
+      buffer_[used_++] = '\n';
+      return;
+    }
+    write_formatted(bytes, length);
+    write_formatted("\r\n", 2);
+  }
+
+  // Writes n bytes that hold records with their line ends already.
+  void write_formatted(const char* bytes, std::size_t n);
 
   // Hands everything buffered to the file and flushes it.
   //   returns false when any write so far has failed
@@ -152,21 +177,52 @@ class RecordWriter {
   // True when a write has failed.
   bool failed() const { return failed_; }
 
- private:
-  void drain();
+  static constexpr std::size_t kBlockSize = std::size_t(1) << 16;
 
+ private:
   std::FILE* file_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // the block begun, kBlockSize bytes
   std::size_t used_ = 0;
   bool failed_ = false;
 };
 
+// Records formatted in memory, each followed by CR LF, for a RecordWriter
+// to take as they stand (write_formatted): a thread formats, another
+// writes. The memory is the caller's.
+class RecordBuffer {
+ public:
+  RecordBuffer(char* bytes, std::size_t capacity)
+      : bytes_(bytes), capacity_(capacity) {}
+
+  // Writes bytes as one record followed by CR LF.
+  // REQUIRES: room() >= length + 2
+  void write_record(const char* bytes, std::size_t length) {
+    std::memcpy(bytes_ + size_, bytes, length);
+    size_ += length;
+    bytes_[size_++] = '\r';
+    bytes_[size_++] = '\n';
+  }
+
+  const char* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  std::size_t room() const { return capacity_ - size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  char* bytes_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
 // Writes the line without its trailing blanks as one record; a blank line
-// gives an empty record.
-void write_trimmed(const LineBuffer& line, RecordWriter& output);
+// gives an empty record. Output: RecordWriter or RecordBuffer.
+template <class Output>
+void write_trimmed(const LineBuffer& line, Output& output) {
+  output.write_record(line.data(), std::size_t(trimmed_length(line)));
+}
 // The same when trimmed_length(line) is known already: `length`.
-inline void write_trimmed(const LineBuffer& line, int length,
-                          RecordWriter& output) {
+template <class Output>
+void write_trimmed(const LineBuffer& line, int length, Output& output) {
   output.write_record(line.data(), std::size_t(length));
 }
 

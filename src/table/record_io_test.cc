@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
 #include "table/line_format.h"
 
 namespace {
@@ -115,6 +116,59 @@ TEST(RecordWriter, RemembersAFailedWrite) {
   EXPECT_FALSE(writer.flush());
   EXPECT_TRUE(writer.failed());
   std::fclose(file);
+}
+
+TEST(RecordWriter, RecordsAndFormattedBytesMeetInOrder) {
+  // Records one at a time and formatted runs of them, around and across
+  // the writer's 64 KiB blocks, some of them several blocks long.
+  const std::size_t sizes[] = {0,     1,     87,     65534, 65535,
+                               65536, 65537, 200000, 3,     131072};
+  std::FILE* file = std::tmpfile();
+  std::string expected;
+  {
+    RecordWriter writer(file);
+    char fill = 'a';
+    for (const std::size_t n : sizes) {
+      const std::string record(n, fill++);
+      writer.write_record(record.data(), record.size());
+      const std::string formatted = std::string(n, fill++) + "\r\n";
+      writer.write_formatted(formatted.data(), formatted.size());
+      expected += record + "\r\n" + formatted;
+    }
+    EXPECT_TRUE(writer.flush());
+  }
+  EXPECT_TRUE(expected == file_contents(file));
+  std::fclose(file);
+}
+
+TEST(RecordWriter, AFailedBlockShowsWithItsLastByte) {
+  // On /dev/full every write fails, the first 64 KiB block's too: failed()
+  // turns true with the call that gives the block's last byte, whether the
+  // bytes come as records or formatted, one by one or many at once.
+  const std::size_t pieces[] = {2, 3, 89, 1000, 65535, 65536, 65537, 300000};
+  for (const std::size_t piece : pieces) {
+    for (const bool records : {true, false}) {
+      std::FILE* file = std::fopen("/dev/full", "wb");
+      ASSERT_NE(nullptr, file);
+      RecordWriter writer(file);
+      const std::string bytes(piece, 'x');
+      std::size_t given = 0;
+      while (!writer.failed() && given < 2 * RecordWriter::kBlockSize) {
+        if (records)
+          writer.write_record(bytes.data(), piece - 2);  // and CR LF
+        else
+          writer.write_formatted(bytes.data(), piece);
+        given += piece;
+      }
+      // The call that failed gave byte 65535.
+      const std::string what =
+          std::to_string(piece) + (records ? " as records" : " formatted");
+      EXPECT_GE(given, RecordWriter::kBlockSize) << what;
+      EXPECT_LT(given - piece, RecordWriter::kBlockSize) << what;
+      EXPECT_FALSE(writer.flush());
+      std::fclose(file);
+    }
+  }
 }
 
 }  // namespace

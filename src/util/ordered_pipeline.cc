@@ -32,7 +32,7 @@ class Scheduler {
     // would: its buffers stay in one core's cache, and it never waits for
     // a piece of the costly work to end. With fewer, every thread takes
     // every stage, so that two threads still share the costly work.
-    dedicated_ = threads > 2 * in_order_stages;
+    dedicated_ = shape.in_order_threads && threads > 2 * in_order_stages;
   }
 
   // Takes tasks until every item is through (or dropped), on each thread

@@ -4,19 +4,20 @@
 // Items 0, 1, 2 ... pass through a list of stages, each of which takes its
 // items either in item order, one at a time (reading a stream, settling what
 // crosses from item to item, writing the output), or on any thread, several
-// at once, in any order (the costly work). The single-file run reads and
-// walks a batch of lines, computes it, and writes it; the two-file run
-// matches a parent against the list, and writes its pass.
+// at once, in any order (the costly work). The single-file run reads a
+// range of the table, walks its lines, formats it and writes it; the
+// two-file run matches a parent against the list, and writes its pass.
 //
 // The threads are the team's helpers and the calling thread. With more
-// threads than twice the stages in item order, each of those stages keeps
-// to the first thread that takes it, which takes nothing else (a reader or
-// writer thread of its own); the others take the stages in any order. With
-// fewer, every thread takes whatever stage of whatever item is ready, the
-// stages in item order first (they hold up the rest), later stages before
-// earlier ones (so that the items in flight drain), keeping to a stage in
-// item order while it can go on. With no helper the calling thread runs
-// every stage of every item in turn.
+// threads than twice the stages in item order (unless the shape says
+// otherwise), each of those stages keeps to the first thread that takes
+// it, which takes nothing else (a reader or writer thread of its own); the
+// others take the stages in any order. Otherwise every thread takes
+// whatever stage of whatever item is ready, the stages in item order first
+// (they hold up the rest), later stages before earlier ones (so that the
+// items in flight drain), keeping to a stage in item order while it can go
+// on. With no helper the calling thread runs every stage of every item in
+// turn.
 #ifndef DCR_UTIL_ORDERED_PIPELINE_H_
 #define DCR_UTIL_ORDERED_PIPELINE_H_
 
@@ -43,6 +44,11 @@ struct PipelineShape {
   // the oldest of them may go on through the stages in any order and no
   // new item is begun.
   std::size_t held_limit = SIZE_MAX;
+  // With threads enough to spare, the stages in item order keep to threads
+  // of their own (below). False where those stages are short: a thread of
+  // their own would wait most of the time, which the work in any order
+  // cannot spare.
+  bool in_order_threads = true;
 };
 
 // Runs the items through the stages. `work` provides:

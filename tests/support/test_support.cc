@@ -299,11 +299,10 @@ Annotation annotate(const std::string& table, ProcessorState* state) {
   const AngleConstants angles = make_angle_constants();
   Annotation result;
   {
-    RecordReader reader(input);
     RecordWriter writer(output);
     reset_for_run(*state, false);
     const RunContext context{angles, writer, console};
-    result.ok = run_single_file(reader, *state, context, &result.failure);
+    result.ok = run_single_file(input, *state, context, &result.failure);
     if (!writer.flush()) result.ok = false;
   }
   result.output = file_contents(output);
