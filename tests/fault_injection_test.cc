@@ -235,7 +235,8 @@ TEST(FaultInjection, UnreadableElementInTheMiddleOfALargeTable) {
     EXPECT_EQ(1, run.exit_status);
     // The bad line's number: the records before it, plus one.
     const unsigned long line =
-        1 + std::count(c.table.begin(), c.table.begin() + long(bad_at), '\n');
+        1 + static_cast<unsigned long>(std::count(
+                c.table.begin(), c.table.begin() + long(bad_at), '\n'));
     EXPECT_EQ(expected.console +
                   error_report(kElementUnreadable, kAtRun + in_table(line)),
               run.console);
@@ -268,13 +269,13 @@ TEST(FaultInjection, UnreadableElementInTheOrbitList) {
   write_file(dir.file("KIDO-ALL.out"), list);
   const ProgramRun run = run_program(dir.path(), "1\r\n\r\n");
   EXPECT_EQ(1, run.exit_status);
+  const unsigned long bad_line =
+      1 + static_cast<unsigned long>(
+              std::count(list_before.begin(), list_before.end(), '\n'));
   EXPECT_EQ(expected_run.console.substr(
                 0, expected_run.console.size() - prompt.size()) +
                 error_report(kElementUnreadable,
-                             kAtTwoFileRun +
-                                 in_orbit_list(1 + std::count(list_before.begin(),
-                                                              list_before.end(),
-                                                              '\n'))),
+                             kAtTwoFileRun + in_orbit_list(bad_line)),
             run.console);
   EXPECT_EQ(expected, read_file(dir.file("KIDO-DCR.out")));
   EXPECT_EQ(parents, read_file(dir.file("KIDO-OYA.out")));

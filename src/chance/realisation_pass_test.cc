@@ -248,7 +248,7 @@ TEST(RealisationPass, IndexByDaysAndBinsOfQGivesWhatOrbitsGiveOneByOne) {
     months.push_back(date.month);
   }
   std::vector<ParentCount> counts;
-  for (const std::uint64_t r : {1, 2}) {
+  for (const std::uint64_t r : {1u, 2u}) {
     const std::vector<std::uint32_t> shape_at =
         realisation_shapes(9, r, p.pass.orbit_count());
     ASSERT_TRUE(p.pass.run(shape_at.data(), p.team, &counts));
@@ -316,7 +316,7 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
     double sum = 0, squares = 0;
     std::vector<ParentCount> counts;
     for (int r = 1; r <= kRealisations; ++r) {
-      const std::vector<std::uint32_t> shape_at = realisation_shapes(5, r, n);
+      const std::vector<std::uint32_t> shape_at = realisation_shapes(5, std::uint64_t(r), n);
       ASSERT_TRUE(p.pass.run(shape_at.data(), p.team, &counts));
       sum += counts[job].accepted;
       squares += double(counts[job].accepted) * counts[job].accepted;

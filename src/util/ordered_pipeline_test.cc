@@ -60,7 +60,7 @@ TEST(OrderedPipeline, EveryItemThroughEveryStageInOrderWithABoundedLead) {
   // Alone, sharing every stage, and (from five threads on, more than twice
   // the stages in item order) with a thread of its own for each of those.
   for (int helpers : {0, 1, 3, 5}) {
-    for (std::size_t lead : {1, 2, 5}) {
+    for (std::size_t lead : {1u, 2u, 5u}) {
       SCOPED_TRACE(testing::Message() << helpers << " helpers, lead " << lead);
       WorkerTeam team(helpers);
       // Items until the first stage says item 99 is the last.
