@@ -255,7 +255,7 @@ TEST(ChanceEstimate, NullListsGiveValidPValues) {
   double chances = 0, chance_variance = 0;
   double kept = 0, expected = 0, variance = 0;
   for (int m = 0; m < kLists; ++m) {
-    const std::string null = null_list(list, std::uint64_t(1000 + m));
+    const std::string null = null_list(list, 1000 + std::uint64_t(m));
     const ChanceResult result = chance_of(parents, null);
     ASSERT_EQ(ChanceStatus::Done, result.status);
     // The realisations of the run, drawn again.
