@@ -219,11 +219,7 @@ void RealisationPass::place_shapes(const std::uint32_t* shape_at,
   // Each thread fills the slots of a share of the rows.
   const std::size_t shares = std::size_t(team.helpers()) + 1;
   std::vector<std::size_t> share_row(shares + 1);
-  for (std::size_t t = 0, row = 0; t <= shares; ++t) {
-    const std::size_t slot = orbits / shares * t + std::min(t, orbits % shares);
-    while (row < rows && offsets[row] < slot) ++row;
-    share_row[t] = t == shares ? rows : row;
-  }
+  synthetic_.share_rows(shares, share_row.data());
   team.run(shares, [&](std::size_t t) {
     const std::size_t first = share_row[t], last = share_row[t + 1];
     if (first >= last) return;

@@ -286,6 +286,16 @@ std::size_t OrbitList::row_of(const ListSection& section, int day_class,
   return row(section, day_class, day_index) + std::size_t(bin);
 }
 
+void OrbitList::share_rows(std::size_t shares, std::size_t* first_row) const {
+  const std::size_t rows = row_offsets.size() - 1;
+  const std::size_t slots = row_offsets[rows];
+  for (std::size_t t = 0, row = 0; t <= shares; ++t) {
+    const std::size_t slot = slots / shares * t + std::min(t, slots % shares);
+    while (row < rows && row_offsets[row] < slot) ++row;
+    first_row[t] = t == shares ? rows : row;
+  }
+}
+
 void OrbitList::set_slot(std::size_t s, const OrbitTerms& terms,
                          std::int16_t base_day, std::uint32_t o) {
   const Screen screen = screen_of(terms);
@@ -662,11 +672,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
   Uninitialized<std::uint32_t> next;
   if (share_row == nullptr || !next.reset(rows + 1)) return ListLoad::NoMemory;
   std::memcpy(next.data(), list->row_offsets.data(), (rows + 1) * sizeof(std::uint32_t));
-  for (std::size_t t = 0, row = 0; t <= shares; ++t) {
-    const std::size_t slot = slots / shares * t + std::min(t, slots % shares);
-    while (row < rows && list->row_offsets[row] < slot) ++row;
-    share_row[t] = t == shares ? rows : row;
-  }
+  list->share_rows(shares, share_row.get());
   team.run(shares, [&](std::size_t t) {
     const std::size_t first = share_row[t], last = share_row[t + 1];
     if (first >= last) return;

@@ -248,6 +248,10 @@ struct OrbitList {
                 std::uint32_t o);
   std::size_t row_begin(std::size_t row) const { return row_offsets[row]; }
   std::size_t row_end(std::size_t row) const { return row_offsets[row + 1]; }
+  // Splits the rows into `shares` runs of about equal slots, for threads
+  // that fill them: run t is the rows [first_row[t], first_row[t + 1]).
+  // REQUIRES: row_offsets laid out; first_row holds shares + 1 values
+  void share_rows(std::size_t shares, std::size_t* first_row) const;
 };
 
 // What load_orbit_list found.
