@@ -28,6 +28,19 @@ int days_apart(int day_a, int day_b) {
   return std::min(apart, kDaysInYear - apart);
 }
 
+namespace {
+
+constexpr std::size_t kOrbitsPerTask = 4096;
+constexpr std::size_t kLeavesPerTask = 4;
+
+// Holds n values, keeping the memory held when it is n already.
+template <class T>
+bool hold(Uninitialized<T>& values, std::size_t n) {
+  return values.size() == n || values.reset(n);
+}
+
+}  // namespace
+
 bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
                          float cap, const AngleConstants& angles,
                          WorkerTeam& team) {
@@ -38,32 +51,77 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
   const Embedding embedding = embedding_for(criterion, cap);
   radius2_ = embedding.radius2;
   const std::size_t n = orbits.size;
-  Uninitialized<double> all;
-  Uninitialized<std::uint8_t> has_point;
-  if (!all.reset(n * 5) || !has_point.reset(n)) return false;
-  const std::size_t tasks = (n + 4095) / 4096;
-  team.run(tasks, [&](std::size_t task) {
-    const std::size_t to = std::min(n, (task + 1) * 4096);
-    for (std::size_t k = task * 4096; k < to; ++k)
-      has_point[k] = embed(embedding, orbits.terms[k], &all[k * 5]) ? 1 : 0;
+  if (!hold(has_point_, n)) return false;
+  team.run((n + kOrbitsPerTask - 1) / kOrbitsPerTask, [&](std::size_t task) {
+    const std::size_t to = std::min(n, (task + 1) * kOrbitsPerTask);
+    double point[5];
+    for (std::size_t k = task * kOrbitsPerTask; k < to; ++k)
+      has_point_[k] = embed(embedding, orbits.terms[k], point) ? 1 : 0;
   });
   std::size_t points = 0;
-  odd_.clear();
+  odd_.clear_values();
   for (std::size_t k = 0; k < n; ++k) {
-    if (has_point[k] != 0) {
+    if (has_point_[k] != 0) {
       ++points;
     } else if (!odd_.push_back(std::uint32_t(k))) {
       return false;
     }
   }
-  if (!points_.reset(points * 5) || !indexed_.reset(points)) return false;
-  std::size_t p = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (has_point[k] == 0) continue;
-    std::copy(&all[k * 5], &all[k * 5] + 5, &points_[p * 5]);
-    indexed_[p++] = std::uint32_t(k);
+  if (!hold(points_, points * 5) || !hold(indexed_, points)) return false;
+  for (std::size_t k = 0, p = 0; k < n; ++k)
+    if (has_point_[k] != 0) indexed_[p++] = std::uint32_t(k);
+  team.run((points + kOrbitsPerTask - 1) / kOrbitsPerTask,
+           [&](std::size_t task) {
+             const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
+             for (std::size_t p = task * kOrbitsPerTask; p < to; ++p)
+               (void)embed(embedding, orbits.terms[indexed_[p]], &points_[p * 5]);
+           });
+  if (!index_.build(points_.data(), points) || !index_.nodes(&nodes_))
+    return false;
+  // The points in the tree's order, with the screen's vectors for D.
+  screened_ = criterion == StreamCriterion::D;
+  if (!hold(placed_, points * 5) || !hold(orbit_at_, points) ||
+      (screened_ && !hold(screen_, points)))
+    return false;
+  const std::uint32_t* order = index_.order();
+  team.run((points + kOrbitsPerTask - 1) / kOrbitsPerTask,
+           [&](std::size_t task) {
+             const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
+             for (std::size_t x = task * kOrbitsPerTask; x < to; ++x) {
+               const std::uint32_t p = order[x];
+               std::copy(&points_[std::size_t(p) * 5],
+                         &points_[std::size_t(p) * 5] + 5, &placed_[x * 5]);
+               orbit_at_[x] = indexed_[p];
+               if (screened_) screen_[x] = screen_orbit(orbits.terms[indexed_[p]]);
+             }
+           });
+  // The boxes, children before their parents; the leaves in order.
+  const std::size_t nodes = nodes_.size();
+  if (!hold(boxes_, nodes * 10)) return false;
+  leaves_.clear_values();
+  for (std::size_t k = nodes; k-- > 0;) {
+    const PairIndex::Node& node = nodes_[k];
+    double* box = &boxes_[k * 10];
+    if (node.child1 == 0) {
+      for (int d = 0; d < 5; ++d) box[d] = box[5 + d] = placed_[node.begin * 5 + std::size_t(d)];
+      for (std::size_t x = node.begin + 1; x < node.end; ++x)
+        for (int d = 0; d < 5; ++d) {
+          box[d] = std::min(box[d], placed_[x * 5 + std::size_t(d)]);
+          box[5 + d] = std::max(box[5 + d], placed_[x * 5 + std::size_t(d)]);
+        }
+      continue;
+    }
+    const double* one = &boxes_[std::size_t(node.child1) * 10];
+    const double* two = &boxes_[std::size_t(node.child2) * 10];
+    for (int d = 0; d < 5; ++d) {
+      box[d] = std::min(one[d], two[d]);
+      box[5 + d] = std::max(one[5 + d], two[5 + d]);
+    }
   }
-  return index_.build(points_.data(), points);
+  for (std::size_t k = 0; k < nodes; ++k)
+    if (nodes_[k].child1 == 0 && !leaves_.push_back(std::uint32_t(k)))
+      return false;
+  return true;
 }
 
 template <class Visit>
@@ -111,6 +169,90 @@ bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
   return !failed;
 }
 
+template <class Visit>
+bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
+  const std::size_t leaf_tasks =
+      (leaves_.size() + kLeavesPerTask - 1) / kLeavesPerTask;
+  const double radius2 = radius2_;
+  std::atomic<bool> failed{false};
+  team.run(pair_task_count(), [&](std::size_t task) {
+    if (task >= leaf_tasks) {
+      // An orbit without a point against every other, each pair once.
+      const std::size_t first = (task - leaf_tasks) * kQueriesPerTask;
+      const std::size_t last = std::min(odd_.size(), first + kQueriesPerTask);
+      for (std::size_t o = first; o < last; ++o) {
+        const std::uint32_t i = odd_[o];
+        for (std::size_t x = 0; x < orbit_at_.size(); ++x) {
+          const std::uint32_t j = orbit_at_[x];
+          visit(task, std::min(i, j), std::max(i, j),
+                j < i ? std::uint32_t(x) : kNoPlace,
+                j < i ? kNoPlace : std::uint32_t(x));
+        }
+        for (std::size_t p = o + 1; p < odd_.size(); ++p)
+          visit(task, i, odd_[p], kNoPlace, kNoPlace);
+      }
+      return;
+    }
+    const std::size_t last =
+        std::min(leaves_.size(), (task + 1) * kLeavesPerTask);
+    for (std::size_t l = task * kLeavesPerTask; l < last; ++l) {
+      const PairIndex::Node& leaf = nodes_[leaves_[l]];
+      const double* box = &boxes_[std::size_t(leaves_[l]) * 10];
+      // The nodes that may hold later leaves within the radius.
+      GrowingArray<std::uint32_t> stack;
+      if (!stack.push_back(0)) {
+        failed = true;
+        return;
+      }
+      while (stack.size() > 0) {
+        const std::uint32_t at = stack[stack.size() - 1];
+        (void)stack.resize(stack.size() - 1);
+        const PairIndex::Node& node = nodes_[at];
+        if (node.end <= leaf.begin) continue;
+        const double* other = &boxes_[std::size_t(at) * 10];
+        double gap2 = 0;
+        for (int d = 0; d < 5; ++d) {
+          const double gap = std::max({other[d] - box[5 + d],
+                                       box[d] - other[5 + d], 0.0});
+          gap2 += gap * gap;
+        }
+        if (gap2 > radius2) continue;
+        if (node.child1 != 0) {
+          if (!stack.push_back(node.child2) || !stack.push_back(node.child1)) {
+            failed = true;
+            return;
+          }
+          continue;
+        }
+        for (std::uint32_t x = leaf.begin; x < leaf.end; ++x) {
+          const double* px = &placed_[std::size_t(x) * 5];
+          const std::uint32_t a = orbit_at_[x];
+          for (std::uint32_t y = std::max(node.begin, x + 1); y < node.end;
+               ++y) {
+            const double* py = &placed_[std::size_t(y) * 5];
+            const double d0 = px[0] - py[0], d1 = px[1] - py[1],
+                         d2 = px[2] - py[2], d3 = px[3] - py[3],
+                         d4 = px[4] - py[4];
+            if (d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3 + d4 * d4 > radius2)
+              continue;
+            const std::uint32_t b = orbit_at_[y];
+            if (a < b)
+              visit(task, a, b, x, y);
+            else
+              visit(task, b, a, y, x);
+          }
+        }
+      }
+    }
+  });
+  return !failed;
+}
+
+std::size_t LinkSearch::pair_task_count() const {
+  return (leaves_.size() + kLeavesPerTask - 1) / kLeavesPerTask +
+         (odd_.size() + kQueriesPerTask - 1) / kQueriesPerTask;
+}
+
 bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
                         std::uint32_t* label) const {
   const std::size_t n = orbits_.size;
@@ -145,14 +287,13 @@ bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
   const auto is_core = [&](std::uint32_t k) {
     return rule.core == 0 || core[k] != 0;
   };
-  if (!for_each_query(true, team, [&](std::size_t /*task*/, std::uint32_t i,
-                                      const std::uint32_t* js, std::size_t m) {
-        if (!is_core(i)) return;
-        for (std::size_t c = 0; c < m; ++c) {
-          const std::uint32_t j = js[c];
-          if (!is_core(j) || !in_window(i, j) || groups.same(i, j)) continue;
-          if (value(i, j) <= rule.limit) groups.unite(i, j);
-        }
+  if (!for_each_pair(team, [&](std::size_t /*task*/, std::uint32_t a,
+                               std::uint32_t b, std::uint32_t x,
+                               std::uint32_t y) {
+        if (!is_core(a) || !is_core(b) || !in_window(a, b) ||
+            groups.same(a, b))
+          return;
+        if (linked(a, b, x, y, rule.limit)) groups.unite(a, b);
       }))
     return false;
   for (std::size_t k = 0; k < n; ++k)
@@ -165,20 +306,19 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
                        GrowingArray<LinkedPair>* pairs) const {
   const std::int16_t* day = orbits_.day;
   // Each task's pairs, joined afterwards.
-  std::vector<GrowingArray<LinkedPair>> parts(task_count());
+  std::vector<GrowingArray<LinkedPair>> parts(pair_task_count());
   std::atomic<bool> failed{false};
-  if (!for_each_query(true, team, [&](std::size_t task, std::uint32_t i,
-                                      const std::uint32_t* js, std::size_t m) {
-        for (std::size_t c = 0; c < m; ++c) {
-          const std::uint32_t j = js[c];
-          if (rule.days >= 0) {
-            const int apart = days_apart(day[i], day[j]);
-            if (apart < 0 || apart > rule.days) continue;
-          }
-          const float v = value(i, j);
-          if (v <= rule.limit && !parts[task].push_back({i, j, v}))
-            failed = true;
+  if (!for_each_pair(team, [&](std::size_t task, std::uint32_t a,
+                               std::uint32_t b, std::uint32_t x,
+                               std::uint32_t y) {
+        if (rule.days >= 0) {
+          const int apart = days_apart(day[a], day[b]);
+          if (apart < 0 || apart > rule.days) return;
         }
+        if (surely_beyond(x, y, rule.limit)) return;
+        const float v = value(a, b);
+        if (v <= rule.limit && !parts[task].push_back({a, b, v}))
+          failed = true;
       }) ||
       failed)
     return false;
@@ -197,19 +337,15 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
 bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
                              std::uint64_t* count) const {
   const std::int16_t* day = orbits_.day;
-  std::vector<std::uint64_t> counts(task_count(), 0);
-  if (!for_each_query(true, team, [&](std::size_t task, std::uint32_t i,
-                                      const std::uint32_t* js, std::size_t m) {
-        std::uint64_t within = 0;
-        for (std::size_t c = 0; c < m; ++c) {
-          const std::uint32_t j = js[c];
-          if (rule.days >= 0) {
-            const int apart = days_apart(day[i], day[j]);
-            if (apart < 0 || apart > rule.days) continue;
-          }
-          if (value(i, j) <= rule.limit) ++within;
+  std::vector<std::uint64_t> counts(pair_task_count(), 0);
+  if (!for_each_pair(team, [&](std::size_t task, std::uint32_t a,
+                               std::uint32_t b, std::uint32_t x,
+                               std::uint32_t y) {
+        if (rule.days >= 0) {
+          const int apart = days_apart(day[a], day[b]);
+          if (apart < 0 || apart > rule.days) return;
         }
-        counts[task] += within;
+        if (linked(a, b, x, y, rule.limit)) ++counts[task];
       }))
     return false;
   *count = 0;
