@@ -67,34 +67,53 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
       return false;
     }
   }
-  if (!hold(points_, points * 5) || !hold(indexed_, points)) return false;
+  if (!hold(points_, points * 5) || !hold(orbit_at_, points)) return false;
   for (std::size_t k = 0, p = 0; k < n; ++k)
-    if (has_point_[k] != 0) indexed_[p++] = std::uint32_t(k);
+    if (has_point_[k] != 0) orbit_at_[p++] = std::uint32_t(k);
   team.run((points + kOrbitsPerTask - 1) / kOrbitsPerTask,
            [&](std::size_t task) {
-             const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
+             const std::size_t to =
+                 std::min(points, (task + 1) * kOrbitsPerTask);
              for (std::size_t p = task * kOrbitsPerTask; p < to; ++p)
-               (void)embed(embedding, orbits.terms[indexed_[p]], &points_[p * 5]);
+               (void)embed(embedding, orbits.terms[orbit_at_[p]],
+                           &points_[p * 5]);
            });
   if (!index_.build(points_.data(), points) || !index_.nodes(&nodes_))
     return false;
-  // The points in the tree's order, with the screen's vectors for D.
-  screened_ = criterion == StreamCriterion::D;
-  if (!hold(placed_, points * 5) || !hold(orbit_at_, points) ||
-      (screened_ && !hold(screen_, points)))
-    return false;
+  // The points and their orbits in the tree's order, moved along the
+  // cycles of the order in place (has_point_ marks the places done).
   const std::uint32_t* order = index_.order();
-  team.run((points + kOrbitsPerTask - 1) / kOrbitsPerTask,
-           [&](std::size_t task) {
-             const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
-             for (std::size_t x = task * kOrbitsPerTask; x < to; ++x) {
-               const std::uint32_t p = order[x];
-               std::copy(&points_[std::size_t(p) * 5],
-                         &points_[std::size_t(p) * 5] + 5, &placed_[x * 5]);
-               orbit_at_[x] = indexed_[p];
-               if (screened_) screen_[x] = screen_orbit(orbits.terms[indexed_[p]]);
-             }
-           });
+  std::fill(&has_point_[0], &has_point_[0] + points, std::uint8_t(0));
+  for (std::size_t start = 0; start < points; ++start) {
+    if (has_point_[start] != 0) continue;
+    double point[5];
+    std::copy(&points_[start * 5], &points_[start * 5] + 5, point);
+    const std::uint32_t orbit = orbit_at_[start];
+    std::size_t x = start;
+    for (;;) {
+      has_point_[x] = 1;
+      const std::size_t from = order[x];
+      if (from == start) break;
+      std::copy(&points_[from * 5], &points_[from * 5] + 5, &points_[x * 5]);
+      orbit_at_[x] = orbit_at_[from];
+      x = from;
+    }
+    std::copy(point, point + 5, &points_[x * 5]);
+    orbit_at_[x] = orbit;
+  }
+  index_.renumber_by_places();
+  // For D, the screen's vectors.
+  screened_ = criterion == StreamCriterion::D;
+  if (screened_) {
+    if (!hold(screen_, points)) return false;
+    team.run((points + kOrbitsPerTask - 1) / kOrbitsPerTask,
+             [&](std::size_t task) {
+               const std::size_t to =
+                   std::min(points, (task + 1) * kOrbitsPerTask);
+               for (std::size_t x = task * kOrbitsPerTask; x < to; ++x)
+                 screen_[x] = screen_orbit(orbits.terms[orbit_at_[x]]);
+             });
+  }
   // The boxes, children before their parents; the leaves in order.
   const std::size_t nodes = nodes_.size();
   if (!hold(boxes_, nodes * 10)) return false;
@@ -103,11 +122,11 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
     const PairIndex::Node& node = nodes_[k];
     double* box = &boxes_[k * 10];
     if (node.child1 == 0) {
-      for (int d = 0; d < 5; ++d) box[d] = box[5 + d] = placed_[node.begin * 5 + std::size_t(d)];
+      for (int d = 0; d < 5; ++d) box[d] = box[5 + d] = points_[node.begin * 5 + std::size_t(d)];
       for (std::size_t x = node.begin + 1; x < node.end; ++x)
         for (int d = 0; d < 5; ++d) {
-          box[d] = std::min(box[d], placed_[x * 5 + std::size_t(d)]);
-          box[5 + d] = std::max(box[5 + d], placed_[x * 5 + std::size_t(d)]);
+          box[d] = std::min(box[d], points_[x * 5 + std::size_t(d)]);
+          box[5 + d] = std::max(box[5 + d], points_[x * 5 + std::size_t(d)]);
         }
       continue;
     }
@@ -127,9 +146,8 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
 template <class Visit>
 bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
                                 const Visit& visit) const {
-  const std::size_t points = indexed_.size();
+  const std::size_t points = orbit_at_.size();
   const std::size_t n = orbits_.size;
-  const std::uint32_t* order = index_.order();
   // The indexed orbits in the tree's order, then the odd ones.
   const std::size_t queries = points + odd_.size();
   const std::size_t tasks = task_count();
@@ -142,13 +160,12 @@ bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
       std::uint32_t i;
       bool ok = true;
       if (q < points) {
-        const std::uint32_t point = order[q];
-        i = indexed_[point];
-        ok = index_.near(&points_[std::size_t(point) * 5], radius2_, &found);
+        i = orbit_at_[q];
+        ok = index_.near(&points_[q * 5], radius2_, &found);
         // The found points become orbits; the odd orbits follow.
         std::size_t kept = 0;
         for (std::size_t c = 0; c < found.size(); ++c) {
-          const std::uint32_t j = indexed_[found[c]];
+          const std::uint32_t j = orbit_at_[found[c]];
           if (j != i && (!later || j > i)) found[kept++] = j;
         }
         ok = ok && found.resize(kept);
@@ -225,11 +242,11 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
           continue;
         }
         for (std::uint32_t x = leaf.begin; x < leaf.end; ++x) {
-          const double* px = &placed_[std::size_t(x) * 5];
+          const double* px = &points_[std::size_t(x) * 5];
           const std::uint32_t a = orbit_at_[x];
           for (std::uint32_t y = std::max(node.begin, x + 1); y < node.end;
                ++y) {
-            const double* py = &placed_[std::size_t(y) * 5];
+            const double* py = &points_[std::size_t(y) * 5];
             const double d0 = px[0] - py[0], d1 = px[1] - py[1],
                          d2 = px[2] - py[2], d3 = px[3] - py[3],
                          d4 = px[4] - py[4];
@@ -385,6 +402,6 @@ bool LinkSearch::core_values(int k, int days, WorkerTeam& team,
 }
 
 std::size_t LinkSearch::task_count() const {
-  const std::size_t queries = indexed_.size() + odd_.size();
+  const std::size_t queries = orbit_at_.size() + odd_.size();
   return (queries + kQueriesPerTask - 1) / kQueriesPerTask;
 }

@@ -126,8 +126,10 @@ class LinkSearch {
   bool linked(std::uint32_t a, std::uint32_t b, std::uint32_t x,
               std::uint32_t y, float limit) const {
     if (screened_ && x != kNoPlace && y != kNoPlace) {
-      const Screened s = screen_pair(screen_[x], screen_[y],
-                                     double(limit) * double(limit));
+      const Screened s = screen_pair(
+          &points_[std::size_t(x) * 5], screen_[x],
+          &points_[std::size_t(y) * 5], screen_[y],
+          double(limit) * double(limit));
       if (s != Screened::Unsure) return s == Screened::Within;
     }
     return value(a, b) <= limit;
@@ -135,7 +137,8 @@ class LinkSearch {
   // Whether the pair surely lies beyond the limit (the screen alone).
   bool surely_beyond(std::uint32_t x, std::uint32_t y, float limit) const {
     return screened_ && x != kNoPlace && y != kNoPlace &&
-           screen_pair(screen_[x], screen_[y],
+           screen_pair(&points_[std::size_t(x) * 5], screen_[x],
+                       &points_[std::size_t(y) * 5], screen_[y],
                        double(limit) * double(limit)) == Screened::Beyond;
   }
 
@@ -144,16 +147,14 @@ class LinkSearch {
   AngleConstants angles_;
   float cap_ = 0;
   double radius2_ = 0;
-  Uninitialized<double> points_;            // 5 per indexed orbit
-  Uninitialized<std::uint32_t> indexed_;    // the orbit of each point
+  // The points in the tree's order ("places"): 5 coordinates each, the
+  // orbit of each, and for D the screen's vectors.
+  Uninitialized<double> points_;
+  Uninitialized<std::uint32_t> orbit_at_;
+  Uninitialized<ScreenOrbit> screen_;
   Uninitialized<std::uint8_t> has_point_;   // per orbit
   GrowingArray<std::uint32_t> odd_;         // orbits without a point
   PairIndex index_;
-  // The points in the tree's order ("places"): 5 coordinates each, the
-  // orbit, and for D the screen's vectors.
-  Uninitialized<double> placed_;
-  Uninitialized<std::uint32_t> orbit_at_;
-  Uninitialized<ScreenOrbit> screen_;
   bool screened_ = false;
   // The tree's nodes, the box of each (5 lows, 5 highs), and its leaves in
   // the order of their places.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -312,6 +313,8 @@ TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
                             place.incl < 0 ? unit(random) * pi : place.incl};
       const float spread = centre % 2 == 0 ? 0.002f : 0.05f;
       std::vector<OrbitTerms> terms;
+      std::vector<std::array<double, 5>> points;
+      std::vector<ScreenOrbit> screens;
       for (int k = 0; k < 40; ++k) {
         const auto near = [&](float v) {
           return v + spread * (unit(random) - 0.5f);
@@ -321,6 +324,10 @@ TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
                         std::clamp(near(c.incl), 0.0f, pi)};
         if (k == 39) e = terms.front().elements;
         terms.push_back(orbit_terms(e, kAngles));
+        points.emplace_back();
+        ASSERT_TRUE(embed(embedding_for(StreamCriterion::D, 0.1f),
+                          terms.back(), points.back().data()));
+        screens.push_back(screen_orbit(terms.back()));
       }
       for (std::size_t a = 0; a < terms.size(); ++a)
         for (std::size_t b = a + 1; b < terms.size(); ++b) {
@@ -334,8 +341,8 @@ TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
           limits[std::size(kLimits) + 2] = std::nextafter(v, 1.0f);
           for (const float limit : limits) {
             const Screened s =
-                screen_pair(screen_orbit(terms[a]), screen_orbit(terms[b]),
-                            double(limit) * double(limit));
+                screen_pair(points[a].data(), screens[a], points[b].data(),
+                            screens[b], double(limit) * double(limit));
             if (s != Screened::Unsure) {
               ASSERT_EQ(s == Screened::Within, v <= limit)
                   << "pair " << a << " " << b << " of centre " << centre

@@ -4,6 +4,7 @@
 
 #include <nanoflann.hpp>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,12 @@ bool PairIndex::nodes(GrowingArray<Node>* nodes) const {
     node.end = (*nodes)[node.child2].end;
   }
   return true;
+}
+
+void PairIndex::renumber_by_places() {
+  if (tree_->tree == nullptr) return;
+  std::vector<std::uint32_t>& order = tree_->tree->vAcc;
+  for (std::size_t x = 0; x < order.size(); ++x) order[x] = std::uint32_t(x);
 }
 
 const std::uint32_t* PairIndex::order() const {

@@ -33,6 +33,11 @@ class PairIndex {
   // queries in this order find their candidates in the caches.
   const std::uint32_t* order() const;
 
+  // After the caller has put the points, at the address given to build(),
+  // in the tree's order: the tree numbers them by those places from now on
+  // (order() becomes 0, 1, 2 ...).
+  void renumber_by_places();
+
   // A node of the tree: its points are order()[begin, end); a leaf has no
   // children (child1 == child2 == 0: the root is no one's child).
   struct Node {

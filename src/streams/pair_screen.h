@@ -32,10 +32,9 @@
 
 #include "criteria/criteria.h"
 
-// The vectors of one orbit.
+// The vectors of one orbit beside its point of D (stream_criterion.h:
+// e, q and the pole P).
 struct ScreenOrbit {
-  double e, q;
-  double pole[3];
   double perihelion[3];
   double node[2];  // (cos Ω, sin Ω)
   bool usable;     // finite elements, 0 <= i <= 180°
@@ -55,11 +54,6 @@ inline ScreenOrbit screen_orbit(const OrbitTerms& terms) {
   const double sin_i = terms.sin_incl, cos_i = std::cos(incl);
   const double sin_node = std::sin(node), cos_node = std::cos(node);
   const double sin_peri = std::sin(peri), cos_peri = std::cos(peri);
-  s.e = o.e;
-  s.q = o.q;
-  s.pole[0] = sin_i * sin_node;
-  s.pole[1] = -sin_i * cos_node;
-  s.pole[2] = cos_i;
   s.perihelion[0] = cos_node * cos_peri - sin_node * sin_peri * cos_i;
   s.perihelion[1] = sin_node * cos_peri + cos_node * sin_peri * cos_i;
   s.perihelion[2] = sin_peri * sin_i;
@@ -71,23 +65,26 @@ inline ScreenOrbit screen_orbit(const OrbitTerms& terms) {
 enum class Screened { Within, Beyond, Unsure };
 
 // Whether the D of the pair lies at or below `limit` (a float threshold,
-// limit2 = its square in double).
-inline Screened screen_pair(const ScreenOrbit& a, const ScreenOrbit& b,
+// limit2 = its square in double); pa and pb the points of D of the orbits.
+inline Screened screen_pair(const double* pa, const ScreenOrbit& a,
+                            const double* pb, const ScreenOrbit& b,
                             double limit2) {
   if (!a.usable || !b.usable) return Screened::Unsure;
-  const double c = a.pole[0] * b.pole[0] + a.pole[1] * b.pole[1] +
-                   a.pole[2] * b.pole[2];
+  const double* pole_a = pa + 2;
+  const double* pole_b = pb + 2;
+  const double c =
+      pole_a[0] * pole_b[0] + pole_a[1] * pole_b[1] + pole_a[2] * pole_b[2];
   if (!(c >= -0.5)) return Screened::Unsure;
   const double uu = a.perihelion[0] * b.perihelion[0] +
                     a.perihelion[1] * b.perihelion[1] +
                     a.perihelion[2] * b.perihelion[2];
-  const double ua = a.perihelion[0] * b.pole[0] +
-                    a.perihelion[1] * b.pole[1] + a.perihelion[2] * b.pole[2];
-  const double ub = b.perihelion[0] * a.pole[0] +
-                    b.perihelion[1] * a.pole[1] + b.perihelion[2] * a.pole[2];
-  const double de = a.e - b.e, dq = a.q - b.q;
+  const double ua = a.perihelion[0] * pole_b[0] +
+                    a.perihelion[1] * pole_b[1] + a.perihelion[2] * pole_b[2];
+  const double ub = b.perihelion[0] * pole_a[0] +
+                    b.perihelion[1] * pole_a[1] + b.perihelion[2] * pole_a[2];
+  const double de = pa[0] - pb[0], dq = pa[1] - pb[1];
   const double pole2 = 2 * (1 - c);
-  const double s = a.e + b.e;
+  const double s = pa[0] + pb[0];
   const double d2 = de * de + dq * dq + pole2 +
                     s * s * 0.5 * (1 - uu + ua * ub / (1 + c));
   // 1 - x² from below: cos²(I/2) cos²(ΔΩ/2).
