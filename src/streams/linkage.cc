@@ -12,12 +12,20 @@
 namespace {
 
 constexpr std::size_t kQueriesPerTask = 256;
+constexpr std::size_t kOrbitsPerTask = 4096;
+constexpr std::size_t kLeavesPerTask = 4;
 constexpr int kDaysInYear = 365;
 
 bool pair_before(const LinkedPair& x, const LinkedPair& y) {
   if (x.value != y.value) return x.value < y.value;
   if (x.a != y.a) return x.a < y.a;
   return x.b < y.b;
+}
+
+// Holds n values, keeping the memory held when it is n already.
+template <class T>
+bool hold(Uninitialized<T>& values, std::size_t n) {
+  return values.size() == n || values.reset(n);
 }
 
 }  // namespace
@@ -27,19 +35,6 @@ int days_apart(int day_a, int day_b) {
   const int apart = day_a > day_b ? day_a - day_b : day_b - day_a;
   return std::min(apart, kDaysInYear - apart);
 }
-
-namespace {
-
-constexpr std::size_t kOrbitsPerTask = 4096;
-constexpr std::size_t kLeavesPerTask = 4;
-
-// Holds n values, keeping the memory held when it is n already.
-template <class T>
-bool hold(Uninitialized<T>& values, std::size_t n) {
-  return values.size() == n || values.reset(n);
-}
-
-}  // namespace
 
 bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
                          float cap, const AngleConstants& angles,
@@ -70,20 +65,18 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
   if (!hold(points_, points * 5) || !hold(orbit_at_, points)) return false;
   for (std::size_t k = 0, p = 0; k < n; ++k)
     if (has_point_[k] != 0) orbit_at_[p++] = std::uint32_t(k);
-  team.run((points + kOrbitsPerTask - 1) / kOrbitsPerTask,
-           [&](std::size_t task) {
-             const std::size_t to =
-                 std::min(points, (task + 1) * kOrbitsPerTask);
-             for (std::size_t p = task * kOrbitsPerTask; p < to; ++p)
-               (void)embed(embedding, orbits.terms[orbit_at_[p]],
-                           &points_[p * 5]);
-           });
+  team.run(
+      (points + kOrbitsPerTask - 1) / kOrbitsPerTask, [&](std::size_t task) {
+        const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
+        for (std::size_t p = task * kOrbitsPerTask; p < to; ++p)
+          (void)embed(embedding, orbits.terms[orbit_at_[p]], &points_[p * 5]);
+      });
   if (!index_.build(points_.data(), points) || !index_.nodes(&nodes_))
     return false;
   // The points and their orbits in the tree's order, moved along the
   // cycles of the order in place (has_point_ marks the places done).
   const std::uint32_t* order = index_.order();
-  std::fill(&has_point_[0], &has_point_[0] + points, std::uint8_t(0));
+  std::fill(has_point_.data(), has_point_.data() + points, std::uint8_t(0));
   for (std::size_t start = 0; start < points; ++start) {
     if (has_point_[start] != 0) continue;
     double point[5];
@@ -106,13 +99,12 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
   screened_ = criterion == StreamCriterion::D;
   if (screened_) {
     if (!hold(screen_, points)) return false;
-    team.run((points + kOrbitsPerTask - 1) / kOrbitsPerTask,
-             [&](std::size_t task) {
-               const std::size_t to =
-                   std::min(points, (task + 1) * kOrbitsPerTask);
-               for (std::size_t x = task * kOrbitsPerTask; x < to; ++x)
-                 screen_[x] = screen_orbit(orbits.terms[orbit_at_[x]]);
-             });
+    team.run(
+        (points + kOrbitsPerTask - 1) / kOrbitsPerTask, [&](std::size_t task) {
+          const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
+          for (std::size_t x = task * kOrbitsPerTask; x < to; ++x)
+            screen_[x] = screen_orbit(orbits.terms[orbit_at_[x]]);
+        });
   }
   // The boxes, children before their parents; the leaves in order.
   const std::size_t nodes = nodes_.size();
@@ -122,11 +114,13 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
     const PairIndex::Node& node = nodes_[k];
     double* box = &boxes_[k * 10];
     if (node.child1 == 0) {
-      for (int d = 0; d < 5; ++d) box[d] = box[5 + d] = points_[node.begin * 5 + std::size_t(d)];
+      const double* first = &points_[std::size_t(node.begin) * 5];
+      std::copy(first, first + 5, box);
+      std::copy(first, first + 5, box + 5);
       for (std::size_t x = node.begin + 1; x < node.end; ++x)
-        for (int d = 0; d < 5; ++d) {
-          box[d] = std::min(box[d], points_[x * 5 + std::size_t(d)]);
-          box[5 + d] = std::max(box[5 + d], points_[x * 5 + std::size_t(d)]);
+        for (std::size_t d = 0; d < 5; ++d) {
+          box[d] = std::min(box[d], points_[x * 5 + d]);
+          box[5 + d] = std::max(box[5 + d], points_[x * 5 + d]);
         }
       continue;
     }
@@ -212,11 +206,11 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
     }
     const std::size_t last =
         std::min(leaves_.size(), (task + 1) * kLeavesPerTask);
+    // The nodes that may hold later leaves within the radius.
+    GrowingArray<std::uint32_t> stack;
     for (std::size_t l = task * kLeavesPerTask; l < last; ++l) {
       const PairIndex::Node& leaf = nodes_[leaves_[l]];
       const double* box = &boxes_[std::size_t(leaves_[l]) * 10];
-      // The nodes that may hold later leaves within the radius.
-      GrowingArray<std::uint32_t> stack;
       if (!stack.push_back(0)) {
         failed = true;
         return;
@@ -229,8 +223,8 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
         const double* other = &boxes_[std::size_t(at) * 10];
         double gap2 = 0;
         for (int d = 0; d < 5; ++d) {
-          const double gap = std::max({other[d] - box[5 + d],
-                                       box[d] - other[5 + d], 0.0});
+          const double gap =
+              std::max({other[d] - box[5 + d], box[d] - other[5 + d], 0.0});
           gap2 += gap * gap;
         }
         if (gap2 > radius2) continue;
@@ -284,19 +278,19 @@ bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
   if (rule.core > 0) {
     if (!core.reset(n)) return false;
     const auto needed = std::size_t(rule.core);
-    if (!for_each_query(false, team, [&](std::size_t /*task*/,
-                                         std::uint32_t i,
-                                         const std::uint32_t* js,
-                                         std::size_t m) {
-          std::size_t within = 0;
-          for (std::size_t c = 0; c < m && within < needed; ++c) {
-            const std::uint32_t j = js[c];
-            if (in_window(i, j) &&
-                value(std::min(i, j), std::max(i, j)) <= rule.limit)
-              ++within;
-          }
-          core[i] = within >= needed ? 1 : 0;
-        }))
+    if (!for_each_query(
+            false, team,
+            [&](std::size_t /*task*/, std::uint32_t i, const std::uint32_t* js,
+                std::size_t m) {
+              std::size_t within = 0;
+              for (std::size_t c = 0; c < m && within < needed; ++c) {
+                const std::uint32_t j = js[c];
+                if (in_window(i, j) &&
+                    value(std::min(i, j), std::max(i, j)) <= rule.limit)
+                  ++within;
+              }
+              core[i] = within >= needed ? 1 : 0;
+            }))
       return false;
   }
   ConcurrentUnionFind groups;
@@ -307,15 +301,14 @@ bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
   if (!for_each_pair(team, [&](std::size_t /*task*/, std::uint32_t a,
                                std::uint32_t b, std::uint32_t x,
                                std::uint32_t y) {
-        if (!is_core(a) || !is_core(b) || !in_window(a, b) ||
-            groups.same(a, b))
+        if (!is_core(a) || !is_core(b) || !in_window(a, b) || groups.same(a, b))
           return;
         if (linked(a, b, x, y, rule.limit)) groups.unite(a, b);
       }))
     return false;
   for (std::size_t k = 0; k < n; ++k)
-    label[k] = is_core(std::uint32_t(k)) ? groups.find(std::uint32_t(k))
-                                         : kNoGroup;
+    label[k] =
+        is_core(std::uint32_t(k)) ? groups.find(std::uint32_t(k)) : kNoGroup;
   return true;
 }
 
@@ -325,18 +318,18 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
   // Each task's pairs, joined afterwards.
   std::vector<GrowingArray<LinkedPair>> parts(pair_task_count());
   std::atomic<bool> failed{false};
-  if (!for_each_pair(team, [&](std::size_t task, std::uint32_t a,
-                               std::uint32_t b, std::uint32_t x,
-                               std::uint32_t y) {
-        if (rule.days >= 0) {
-          const int apart = days_apart(day[a], day[b]);
-          if (apart < 0 || apart > rule.days) return;
-        }
-        if (surely_beyond(x, y, rule.limit)) return;
-        const float v = value(a, b);
-        if (v <= rule.limit && !parts[task].push_back({a, b, v}))
-          failed = true;
-      }) ||
+  if (!for_each_pair(team,
+                     [&](std::size_t task, std::uint32_t a, std::uint32_t b,
+                         std::uint32_t x, std::uint32_t y) {
+                       if (rule.days >= 0) {
+                         const int apart = days_apart(day[a], day[b]);
+                         if (apart < 0 || apart > rule.days) return;
+                       }
+                       if (surely_beyond(x, y, rule.limit)) return;
+                       const float v = value(a, b);
+                       if (v <= rule.limit && !parts[task].push_back({a, b, v}))
+                         failed = true;
+                     }) ||
       failed)
     return false;
   std::size_t total = 0;
@@ -355,15 +348,15 @@ bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
                              std::uint64_t* count) const {
   const std::int16_t* day = orbits_.day;
   std::vector<std::uint64_t> counts(pair_task_count(), 0);
-  if (!for_each_pair(team, [&](std::size_t task, std::uint32_t a,
-                               std::uint32_t b, std::uint32_t x,
-                               std::uint32_t y) {
-        if (rule.days >= 0) {
-          const int apart = days_apart(day[a], day[b]);
-          if (apart < 0 || apart > rule.days) return;
-        }
-        if (linked(a, b, x, y, rule.limit)) ++counts[task];
-      }))
+  if (!for_each_pair(team,
+                     [&](std::size_t task, std::uint32_t a, std::uint32_t b,
+                         std::uint32_t x, std::uint32_t y) {
+                       if (rule.days >= 0) {
+                         const int apart = days_apart(day[a], day[b]);
+                         if (apart < 0 || apart > rule.days) return;
+                       }
+                       if (linked(a, b, x, y, rule.limit)) ++counts[task];
+                     }))
     return false;
   *count = 0;
   for (const std::uint64_t c : counts) *count += c;

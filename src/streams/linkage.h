@@ -68,9 +68,9 @@ class LinkSearch {
   // Indexes the orbits for thresholds up to `cap`; the set stays the
   // caller's. Whatever was prepared before is dropped.
   //   returns false when there is not enough memory
-  [[nodiscard]] bool prepare(const OrbitSet& orbits,
-                             StreamCriterion criterion, float cap,
-                             const AngleConstants& angles, WorkerTeam& team);
+  [[nodiscard]] bool prepare(const OrbitSet& orbits, StreamCriterion criterion,
+                             float cap, const AngleConstants& angles,
+                             WorkerTeam& team);
 
   // The group of every orbit under the rule (rule.limit <= cap): label[k]
   // is the smallest member of orbit k's group (k itself when it is linked
@@ -100,8 +100,7 @@ class LinkSearch {
 
   StreamCriterion criterion() const { return criterion_; }
   float value(std::uint32_t a, std::uint32_t b) const {
-    return pair_value(criterion_, orbits_.terms[a], orbits_.terms[b],
-                      angles_);
+    return pair_value(criterion_, orbits_.terms[a], orbits_.terms[b], angles_);
   }
 
  private:
@@ -126,10 +125,9 @@ class LinkSearch {
   bool linked(std::uint32_t a, std::uint32_t b, std::uint32_t x,
               std::uint32_t y, float limit) const {
     if (screened_ && x != kNoPlace && y != kNoPlace) {
-      const Screened s = screen_pair(
-          &points_[std::size_t(x) * 5], screen_[x],
-          &points_[std::size_t(y) * 5], screen_[y],
-          double(limit) * double(limit));
+      const Screened s = screen_pair(&points_[std::size_t(x) * 5], screen_[x],
+                                     &points_[std::size_t(y) * 5], screen_[y],
+                                     double(limit) * double(limit));
       if (s != Screened::Unsure) return s == Screened::Within;
     }
     return value(a, b) <= limit;
@@ -152,8 +150,8 @@ class LinkSearch {
   Uninitialized<double> points_;
   Uninitialized<std::uint32_t> orbit_at_;
   Uninitialized<ScreenOrbit> screen_;
-  Uninitialized<std::uint8_t> has_point_;   // per orbit
-  GrowingArray<std::uint32_t> odd_;         // orbits without a point
+  Uninitialized<std::uint8_t> has_point_;  // per orbit
+  GrowingArray<std::uint32_t> odd_;        // orbits without a point
   PairIndex index_;
   bool screened_ = false;
   // The tree's nodes, the box of each (5 lows, 5 highs), and its leaves in

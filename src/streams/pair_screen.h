@@ -78,15 +78,15 @@ inline Screened screen_pair(const double* pa, const ScreenOrbit& a,
   const double uu = a.perihelion[0] * b.perihelion[0] +
                     a.perihelion[1] * b.perihelion[1] +
                     a.perihelion[2] * b.perihelion[2];
-  const double ua = a.perihelion[0] * pole_b[0] +
-                    a.perihelion[1] * pole_b[1] + a.perihelion[2] * pole_b[2];
-  const double ub = b.perihelion[0] * pole_a[0] +
-                    b.perihelion[1] * pole_a[1] + b.perihelion[2] * pole_a[2];
+  const double ua = a.perihelion[0] * pole_b[0] + a.perihelion[1] * pole_b[1] +
+                    a.perihelion[2] * pole_b[2];
+  const double ub = b.perihelion[0] * pole_a[0] + b.perihelion[1] * pole_a[1] +
+                    b.perihelion[2] * pole_a[2];
   const double de = pa[0] - pb[0], dq = pa[1] - pb[1];
   const double pole2 = 2 * (1 - c);
   const double s = pa[0] + pb[0];
-  const double d2 = de * de + dq * dq + pole2 +
-                    s * s * 0.5 * (1 - uu + ua * ub / (1 + c));
+  const double d2 =
+      de * de + dq * dq + pole2 + s * s * 0.5 * (1 - uu + ua * ub / (1 + c));
   // 1 - x² from below: cos²(I/2) cos²(ΔΩ/2).
   const double w = (1 - pole2 * 0.25) * 0.5 *
                    (1 + a.node[0] * b.node[0] + a.node[1] * b.node[1]);
