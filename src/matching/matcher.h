@@ -60,7 +60,7 @@ struct Accepted {
   struct Orbit {
     std::uint64_t ordinal;
     std::int32_t line_day;
-    float d, dp;
+    float first, second;
   };
   GrowingArray<Orbit> orbits;
   std::size_t candidates = 0, evaluated = 0;

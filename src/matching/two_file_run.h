@@ -36,7 +36,7 @@
 #include "matching/orbit_list.h"
 #include "orbit_types.h"
 #include "processor_state.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 #include "table/record_io.h"
 #include "util/growing_array.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/file_system.h"
 #include "platform/signals.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 #include "table/record_io.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool stage_output(const std::string& name, const RunConsole& console,
                   FailureWhere replace_step, FailureWhere create_step,
                   StagedOutput* output, Failure* failure) {
   if (!output_replaceable(name.c_str())) {
-    *failure = {FailureKind::OutputDelete, replace_step};
+    *failure = {FailureKind::OutputReplace, replace_step};
     return false;
   }
   arm_interruption(console.interrupted_report, console.stream,
@@ -63,7 +63,7 @@ bool finish_output(RecordWriter& writer, StagedOutput& output, bool ran,
     return false;
   }
   if (!committed) {
-    *failure = {FailureKind::OutputDelete, close_step};
+    *failure = {FailureKind::OutputReplace, close_step};
     return false;
   }
   return true;

@@ -17,7 +17,7 @@
 
 #include "failure.h"
 #include "processor_state.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 
 // How the run divides its work. The defaults suit the program; the tests
 // make ranges small to put their edges everywhere.

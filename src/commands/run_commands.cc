@@ -1,4 +1,4 @@
-#include "cli/run_commands.h"
+#include "commands/run_commands.h"
 
 #include <cstdint>
 #include <optional>
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
 #include "cli/messages.h"
+#include "commands/options.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
 #include "processor_state.h"
@@ -19,7 +19,7 @@ namespace {
 // writes the report of an interrupted run itself.
 constexpr int kStandardError = 2;
 
-constexpr char kAnnotateHelp[] =
+constexpr char kAnnotateBefore[] =
     R"(usage: dcr annotate [-o OUT] [--threads N] TABLE...
 
 Annotates each orbit table as the dialogue does when its name is typed at
@@ -34,18 +34,16 @@ that would be the table itself (x.DCR) is refused. Each table is tried,
 also after one has failed.
 
 Options:
-  -o OUT        write the output to OUT (a single table only)
-  --threads N   compute on N threads (N >= 1; without it DCR_THREADS, or as
-                many as the processors dcr may use)
-  --help        show this text
+)";
 
+constexpr char kAnnotateAfter[] = R"(
 Standard output stays empty. Standard error gets the progress lines and,
 for each table, a line saying what was written or what went wrong (in
 Japanese). Exit status: 0 when every table was annotated, 1 when one
 failed, 2 for a wrong command line.
 )";
 
-constexpr char kMatchHelp[] =
+constexpr char kMatchBefore[] =
     R"(usage: dcr match [-o OUT] [--threads N] PARENTS LIST
 
 Matches every parent orbit of PARENTS against every orbit of the orbit list
@@ -58,11 +56,9 @@ replaced when the run ends. An output that would be PARENTS or LIST is
 refused.
 
 Options:
-  -o OUT        write the output to OUT
-  --threads N   match on N threads (N >= 1; without it DCR_THREADS, or as
-                many as the processors dcr may use)
-  --help        show this text
+)";
 
+constexpr char kMatchAfter[] = R"(
 Standard output stays empty. Standard error gets the progress lines and a
 line saying what was written or what went wrong (in Japanese). Exit status:
 0 when the run ended normally, 1 when it failed, 2 for a wrong command line.
@@ -70,49 +66,41 @@ line saying what was written or what went wrong (in Japanese). Exit status:
 
 // What the command line of a run command asks for.
 struct RunArguments {
-  std::vector<std::string_view> files;
   std::optional<std::string_view> output;  // -o
   int threads = 0;                         // 0: the run's own choice
 };
 
-// What parse_run_arguments returns when the command is to run.
-constexpr int kGoOn = -1;
-
-// Takes the options -o OUT, --threads N and --help, anywhere among the
-// files, into *arguments.
-//   returns kGoOn, or the exit status: 0 after writing the help text to
-//   `out`, 2 after writing the message of a wrong option to `err`
-int parse_run_arguments(int argc, char** argv, std::string_view command,
-                        const char* help, std::FILE* out, std::FILE* err,
-                        RunArguments* arguments) {
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view option = walk.option();
-    std::string_view value;
-    if (option == "--help") {
-      std::fputs(help, out);
-      return 0;
-    }
-    if (const OptionValue o = walk.value_of("-o", &value);
-        o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(option), command);
-      arguments->output = value;
-    } else if (const OptionValue t = walk.value_of("--threads", &value);
-               t != OptionValue::NotThisOption) {
-      int threads = 0;
-      if (t == OptionValue::Missing)
-        return command_line_error(err, message::no_value(option), command);
-      if (!parse_thread_count(value, &threads))
-        return command_line_error(err, message::bad_value(option), command);
-      arguments->threads = threads;
-    } else {
-      return command_line_error(err, message::unknown_option(option), command);
-    }
-  }
-  arguments->files = walk.operands();
-  return kGoOn;
+bool take_output(const OptionUse& use, RunArguments* arguments) {
+  arguments->output = use.value;
+  return true;
 }
+
+bool take_threads(const OptionUse& use, RunArguments* arguments) {
+  return parse_thread_count(use.value, &arguments->threads);
+}
+
+constexpr Option<RunArguments> kAnnotateOptions[] = {
+    {"-o", "OUT", "write the output to OUT (a single table only)", take_output},
+    {"--threads", "N",
+     "compute on N threads (N >= 1; without it DCR_THREADS, or as\n"
+     "many as the processors dcr may use)",
+     take_threads},
+    {"--help", "", "show this text", nullptr},
+};
+
+constexpr Option<RunArguments> kMatchOptions[] = {
+    {"-o", "OUT", "write the output to OUT", take_output},
+    {"--threads", "N",
+     "match on N threads (N >= 1; without it DCR_THREADS, or as\n"
+     "many as the processors dcr may use)",
+     take_threads},
+    {"--help", "", "show this text", nullptr},
+};
+
+constexpr CommandOptions<RunArguments> kAnnotate = {
+    "annotate", kAnnotateBefore, kAnnotateOptions, 16, kAnnotateAfter};
+constexpr CommandOptions<RunArguments> kMatch = {
+    "match", kMatchBefore, kMatchOptions, 16, kMatchAfter};
 
 // The output of a single-file run on `table`, beside it.
 std::string output_beside(std::string_view table) {
@@ -166,19 +154,21 @@ void report_failure(std::FILE* err, const Failure& failure,
 int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   constexpr std::string_view kCommand = "annotate";
   RunArguments arguments;
-  const int parsed = parse_run_arguments(argc, argv, kCommand, kAnnotateHelp,
-                                         out, err, &arguments);
-  if (parsed != kGoOn) return parsed;
-  if (arguments.files.empty())
+  std::vector<std::string_view> files;
+  if (const int status =
+          read_options(argc, argv, kAnnotate, out, err, &arguments, &files);
+      status != kGoOn)
+    return status;
+  if (files.empty())
     return command_line_error(err, message::no_file(), kCommand);
-  if (arguments.output && arguments.files.size() > 1)
+  if (arguments.output && files.size() > 1)
     return command_line_error(err, message::output_for_one_table(), kCommand);
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
   SingleFileOptions options;
   options.threads = arguments.threads;
   int status = 0;
-  for (const std::string_view table : arguments.files) {
+  for (const std::string_view table : files) {
     const std::string output =
         arguments.output ? std::string(*arguments.output) : output_beside(table);
     const std::string report = interrupted_report(output);
@@ -191,8 +181,8 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     }
     // Every orbit line is the reference of its section or compared with it.
     write_message(err, message::annotated(
-                           output, state.child_active, state.reference_count,
-                           state.child_active - state.reference_count));
+                           output, state.orbit_lines, state.reference_count,
+                           state.orbit_lines - state.reference_count));
   }
   return status;
 }
@@ -200,15 +190,17 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
 int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   constexpr std::string_view kCommand = "match";
   RunArguments arguments;
-  const int parsed = parse_run_arguments(argc, argv, kCommand, kMatchHelp,
-                                         out, err, &arguments);
-  if (parsed != kGoOn) return parsed;
-  if (arguments.files.size() != 2)
+  std::vector<std::string_view> files;
+  if (const int status =
+          read_options(argc, argv, kMatch, out, err, &arguments, &files);
+      status != kGoOn)
+    return status;
+  if (files.size() != 2)
     return command_line_error(
-        err, arguments.files.empty() ? message::no_file() : message::two_files(),
+        err, files.empty() ? message::no_file() : message::two_files(),
         kCommand);
-  const std::string_view parents = arguments.files[0];
-  const std::string_view list = arguments.files[1];
+  const std::string_view parents = files[0];
+  const std::string_view list = files[1];
   const std::string output(arguments.output.value_or(kMatchFileName));
   const std::string report = interrupted_report(output);
   const AngleConstants angles = make_angle_constants();
@@ -228,4 +220,12 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                          output, stats.fast_passes + stats.sequential_passes,
                          stats.list_orbits, stats.accepted));
   return 0;
+}
+
+std::vector<std::string_view> annotate_option_names() {
+  return option_names(kAnnotate);
+}
+
+std::vector<std::string_view> match_option_names() {
+  return option_names(kMatch);
 }

@@ -1,7 +1,6 @@
-#include "chance/chance_command.h"
+#include "commands/chance_command.h"
 
 #include <charconv>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +11,8 @@
 #include "chance/chance_messages.h"
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
-#include "cli/arguments.h"
 #include "cli/messages.h"
+#include "commands/options.h"
 #include "dialogue/failure_report.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
@@ -23,7 +22,7 @@ namespace {
 constexpr std::string_view kCommand = "chance";
 constexpr std::uint64_t kMinRealisations = 2, kMaxRealisations = 999999;
 
-const char kHelp[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
+const char kBefore[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
                   [--threads N] PARENTS LIST
 
 How many of the orbits that a two-file run keeps for each parent would lie
@@ -52,17 +51,9 @@ and p = 1. The heading names R, the seed, the list's size and the false
 alarms expected: the parents with f > 0, times 0.05.
 
 Options
-  -o REPORT.csv     write the report as CSV too (UTF-8, RFC 4180, CR LF):
-                    parent,kept,window_share,expected,spread,p,flags; it
-                    appears when complete
-  --realisations R  the number of realisations, 2 to 999999 (default 199)
-  --seed S          the seed, 0 to 18446744073709551615 (default 1); the
-                    same seed gives the same report on any machine, with
-                    any number of threads
-  --threads N       compute on N threads (N >= 1; without it DCR_THREADS, or
-                    as many as the processors dcr may use)
-  --help            this text
+)";
 
+const char kAfter[] = R"(
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
 with a parent of its own.
 
@@ -86,6 +77,46 @@ bool parse_number(std::string_view text, std::uint64_t low, std::uint64_t high,
   *value = v;
   return true;
 }
+
+struct ChanceSettings {
+  std::optional<std::string> output;
+  ChanceOptions options;
+  int threads = 0;  // 0: thread_count's own choice
+};
+
+constexpr Option<ChanceSettings> kOptions[] = {
+    {"-o", "REPORT.csv",
+     "write the report as CSV too (UTF-8, RFC 4180, CR LF):\n"
+     "parent,kept,window_share,expected,spread,p,flags; it\n"
+     "appears when complete",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--realisations", "R",
+     "the number of realisations, 2 to 999999 (default 199)",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_number(use.value, kMinRealisations, kMaxRealisations,
+                           &settings->options.realisations);
+     }},
+    {"--seed", "S",
+     "the seed, 0 to 18446744073709551615 (default 1); the\n"
+     "same seed gives the same report on any machine, with\n"
+     "any number of threads",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_number(use.value, 0, UINT64_MAX, &settings->options.seed);
+     }},
+    {"--threads", "N",
+     "compute on N threads (N >= 1; without it DCR_THREADS, or\n"
+     "as many as the processors dcr may use)",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_thread_count(use.value, &settings->threads);
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ChanceSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   20, kAfter};
 
 // The message of a run that did not end with a report.
 std::string failure_message(const ChanceResult& result,
@@ -118,55 +149,13 @@ bool write_all(std::FILE* file, const std::string& bytes) {
 }  // namespace
 
 int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  std::optional<std::string> output;
-  ChanceOptions options;
-  int threads = 0;  // 0: thread_count's own choice
-  // The options that take a value, and what each makes of it (false: not
-  // a value it takes).
-  struct ValueOption {
-    std::string_view name;
-    std::function<bool(std::string_view)> take;
-  };
-  const ValueOption value_options[] = {
-      {"-o",
-       [&](std::string_view v) {
-         output = std::string(v);
-         return true;
-       }},
-      {"--realisations",
-       [&](std::string_view v) {
-         return parse_number(v, kMinRealisations, kMaxRealisations,
-                             &options.realisations);
-       }},
-      {"--seed",
-       [&](std::string_view v) {
-         return parse_number(v, 0, UINT64_MAX, &options.seed);
-       }},
-      {"--threads",
-       [&](std::string_view v) { return parse_thread_count(v, &threads); }},
-  };
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return 0;
-    }
-    OptionValue given = OptionValue::NotThisOption;
-    for (const ValueOption& option : value_options) {
-      std::string_view value;
-      given = walk.value_of(option.name, &value);
-      if (given == OptionValue::Given && !option.take(value))
-        return command_line_error(err, message::bad_value(argument), kCommand);
-      if (given != OptionValue::NotThisOption) break;
-    }
-    if (given == OptionValue::NotThisOption)
-      return command_line_error(err, message::unknown_option(argument),
-                                kCommand);
-    if (given == OptionValue::Missing)
-      return command_line_error(err, message::no_value(argument), kCommand);
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  ChanceSettings settings;
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, &settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::optional<std::string>& output = settings.output;
   if (operands.size() != 2)
     return command_line_error(
         err, operands.empty() ? message::no_file() : message::two_files(),
@@ -199,7 +188,8 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
 
   ChanceResult result;
-  run_chance(parents, list, options, thread_count(threads), &result);
+  run_chance(parents, list, settings.options, thread_count(settings.threads),
+             &result);
   std::fclose(parents);
   std::fclose(list);
   if (result.status != ChanceStatus::Done) {
@@ -226,4 +216,8 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                     significant_parents(result.heading, result.estimates),
                     false_alarms(result.heading)));
   return 0;
+}
+
+std::vector<std::string_view> chance_option_names() {
+  return option_names(kTable);
 }

@@ -1,5 +1,6 @@
-#include "cli/arguments.h"
+#include "commands/options.h"
 
+#include <algorithm>
 #include <charconv>
 
 bool ArgumentWalk::next_option() {
@@ -27,6 +28,25 @@ OptionValue ArgumentWalk::value_of(std::string_view name,
   if (at_ + 1 >= argc_) return OptionValue::Missing;
   *value = argv_[++at_];
   return OptionValue::Given;
+}
+
+std::string option_lines(std::span<const OptionText> options,
+                         std::size_t help_column) {
+  std::string lines;
+  for (const OptionText& option : options) {
+    std::string line = "  " + std::string(option.name);
+    if (!option.value_name.empty()) line += " " + std::string(option.value_name);
+    line.resize(std::max(help_column, line.size() + 1), ' ');
+    std::string_view help = option.help;
+    for (std::size_t end = help.find('\n'); end != std::string_view::npos;
+         end = help.find('\n')) {
+      line += std::string(help.substr(0, end + 1)) +
+              std::string(help_column, ' ');
+      help.remove_prefix(end + 1);
+    }
+    lines += line + std::string(help) + "\n";
+  }
+  return lines;
 }
 
 bool parse_thread_count(std::string_view text, int* threads) {

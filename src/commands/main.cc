@@ -3,7 +3,7 @@
 // (dcr annotate, match, import, export, chance; dcr --help).
 #include <cstdio>
 
-#include "cli/command_line.h"
+#include "commands/command_line.h"
 #include "dialogue/dialogue.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"

@@ -1,4 +1,4 @@
-#include "catalogue/import_command.h"
+#include "commands/import_command.h"
 
 #include <optional>
 #include <string>
@@ -12,8 +12,8 @@
 #include "platform/console_encoding.h"
 #include "catalogue/output_file.h"
 #include "catalogue/table_line.h"
-#include "cli/arguments.h"
 #include "cli/messages.h"
+#include "commands/options.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 
@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kCommand = "import";
 constexpr int kFirstYear = 1, kLastYear = 9999;
 
-const char kHelp[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
+const char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
 
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
 column-header line, then one orbit line per record of the FILEs, to OUT or to
@@ -38,18 +38,9 @@ FORMAT
   jpl    JPL comet elements (ELEMENTS.COMET): one line per comet, for parents
 
 Options
-  -o OUT           write the table to OUT; it appears when complete
-  --qzn            IDs QZN000, QZN001, ... (a base-36 running number), so that
-                   a two-file run names the orbits it keeps after their
-                   parent; writes the map file OUT.map too; needs -o
-  --map            write OUT.map for the format's own IDs; needs -o
-  --year YEAR      mdc, jpl: the year of the dates (default 2000)
-  --all-statuses   mdc: every shower, not only the established (status 1)
-  --all-solutions  mdc: every solution with complete elements, not only the
-                   one with the most members (N; of equal N the lowest AdNo)
-  --adno N         mdc: of each shower, the solution with AdNo N
-  --help           this text
+)";
 
+const char kAfter[] = R"(
 IDs (columns 1-6)
   gmn   G and the last five characters of the trajectory identifier
         (20181210030753_Pprt1 -> GPprt1)
@@ -90,61 +81,80 @@ struct ImportSettings {
   bool map = false;
   MdcChoice choice;
   std::vector<std::string> files;
+  // The options given, as written, that only some formats take.
+  std::vector<std::string_view> mdc_options, dated_options;
 };
 
+constexpr Option<ImportSettings> kOptions[] = {
+    {"-o", "OUT", "write the table to OUT; it appears when complete",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--qzn", "",
+     "IDs QZN000, QZN001, ... (a base-36 running number), so that\n"
+     "a two-file run names the orbits it keeps after their\n"
+     "parent; writes the map file OUT.map too; needs -o",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->qzn = true;
+       return true;
+     }},
+    {"--map", "", "write OUT.map for the format's own IDs; needs -o",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->map = true;
+       return true;
+     }},
+    {"--year", "YEAR", "mdc, jpl: the year of the dates (default 2000)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       long long year = 0;
+       if (!read_whole_number(use.value, &year) || year < kFirstYear ||
+           year > kLastYear)
+         return false;
+       settings->choice.year = int(year);
+       settings->dated_options.push_back(use.written);
+       return true;
+     }},
+    {"--all-statuses", "",
+     "mdc: every shower, not only the established (status 1)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->choice.all_statuses = true;
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--all-solutions", "",
+     "mdc: every solution with complete elements, not only the\n"
+     "one with the most members (N; of equal N the lowest AdNo)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->choice.all_solutions = true;
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--adno", "N", "mdc: of each shower, the solution with AdNo N",
+     [](const OptionUse& use, ImportSettings* settings) {
+       long long adno = 0;
+       if (!read_whole_number(use.value, &adno) || adno < 0) return false;
+       settings->choice.adno = adno;
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ImportSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   19, kAfter};
+
 // Reads the command line into *settings.
-//   returns -1 to go on, or the exit status: 0 after --help, 2 after a
+//   returns kGoOn, or the exit status: 0 after --help, 2 after a
 //   message about a wrong command line
 int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                     ImportSettings* settings) {
-  std::vector<std::string_view> mdc_options, dated_options;
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    std::string_view value;
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return 0;
-    } else if (argument == "--qzn") {
-      settings->qzn = true;
-    } else if (argument == "--map") {
-      settings->map = true;
-    } else if (argument == "--all-statuses") {
-      settings->choice.all_statuses = true;
-      mdc_options.push_back(argument);
-    } else if (argument == "--all-solutions") {
-      settings->choice.all_solutions = true;
-      mdc_options.push_back(argument);
-    } else if (const OptionValue o = walk.value_of("-o", &value);
-               o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      settings->output = std::string(value);
-    } else if (const OptionValue y = walk.value_of("--year", &value);
-               y != OptionValue::NotThisOption) {
-      long long year = 0;
-      if (y == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      if (!read_whole_number(value, &year) || year < kFirstYear ||
-          year > kLastYear)
-        return command_line_error(err, message::bad_value(argument), kCommand);
-      settings->choice.year = int(year);
-      dated_options.push_back(argument);
-    } else if (const OptionValue n = walk.value_of("--adno", &value);
-               n != OptionValue::NotThisOption) {
-      long long adno = 0;
-      if (n == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      if (!read_whole_number(value, &adno) || adno < 0)
-        return command_line_error(err, message::bad_value(argument), kCommand);
-      settings->choice.adno = adno;
-      mdc_options.push_back(argument);
-    } else {
-      return command_line_error(err, message::unknown_option(argument),
-                                kCommand);
-    }
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::vector<std::string_view>& mdc_options = settings->mdc_options;
+  const std::vector<std::string_view>& dated_options = settings->dated_options;
   if (operands.empty())
     return command_line_error(err, message::no_format(), kCommand);
   const std::optional<CatalogueFormat> format = catalogue_format(operands[0]);
@@ -168,7 +178,7 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
   if (operands.size() < 2)
     return command_line_error(err, message::no_file(), kCommand);
   settings->files.assign(operands.begin() + 1, operands.end());
-  return -1;
+  return kGoOn;
 }
 
 // Reads each input until it shows its format.
@@ -278,7 +288,7 @@ class TableWriter {
 int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ImportSettings settings;
   if (const int status = parse_arguments(argc, argv, out, err, &settings);
-      status >= 0)
+      status != kGoOn)
     return status;
   if (!check_inputs(settings, err)) return 1;
 
@@ -325,4 +335,8 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   write_message(err, summary_line(writer.tally()));
   return 0;
+}
+
+std::vector<std::string_view> import_option_names() {
+  return option_names(kTable);
 }
