@@ -272,7 +272,7 @@ TEST(CommandLineEndToEnd, HelpAndVersionOnStandardOutput) {
        {"usage: dcr annotate [-o OUT] [--threads N] TABLE...\n"}},
       {{"annotate", "t.txt", "--help"}, {"usage: dcr annotate "}},
       {{"match", "--help"},
-       {"usage: dcr match [-o OUT] [--threads N] PARENTS LIST\n"}},
+       {"usage: dcr match [-o OUT] [--threads N] [--members FILE.csv "}},
       {{"chance", "--help"}, {"usage: dcr chance [-o REPORT.csv] "}},
   };
   for (const auto& c : cases) {

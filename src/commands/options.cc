@@ -1,6 +1,5 @@
 #include "commands/options.h"
 
-#include <algorithm>
 #include <charconv>
 
 bool ArgumentWalk::next_option() {
@@ -36,7 +35,11 @@ std::string option_lines(std::span<const OptionText> options,
   for (const OptionText& option : options) {
     std::string line = "  " + std::string(option.name);
     if (!option.value_name.empty()) line += " " + std::string(option.value_name);
-    line.resize(std::max(help_column, line.size() + 1), ' ');
+    // A name that leaves less than two blanks has its help on the next line.
+    if (line.size() + 2 > help_column)
+      line += "\n" + std::string(help_column, ' ');
+    else
+      line.resize(help_column, ' ');
     std::string_view help = option.help;
     for (std::size_t end = help.find('\n'); end != std::string_view::npos;
          end = help.find('\n')) {

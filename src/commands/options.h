@@ -100,8 +100,9 @@ struct OptionText {
   std::string_view name, value_name, help;
 };
 
-// The option lines of a help text: "  NAME VALUE", blanks up to the column
-// (one at least), the help line.
+// The option lines of a help text: "  NAME VALUE", blanks up to the column,
+// the help line; the help starts on the next line when the name leaves less
+// than two blanks.
 std::string option_lines(std::span<const OptionText> options,
                          std::size_t help_column);
 

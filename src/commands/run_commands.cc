@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/messages.h"
 #include "commands/options.h"
+#include "members/members_output.h"
+#include "members/messages.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
 #include "processor_state.h"
@@ -44,7 +47,8 @@ failed, 2 for a wrong command line.
 )";
 
 constexpr char kMatchBefore[] =
-    R"(usage: dcr match [-o OUT] [--threads N] PARENTS LIST
+    R"(usage: dcr match [-o OUT] [--threads N] [--members FILE.csv [--all-orbits]]
+                 [--parents-map MAP] [--list-map MAP] PARENTS LIST
 
 Matches every parent orbit of PARENTS against every orbit of the orbit list
 LIST, as the dialogue's answer 1 does with KIDO-OYA.out and KIDO-ALL.out,
@@ -68,6 +72,9 @@ line saying what was written or what went wrong (in Japanese). Exit status:
 struct RunArguments {
   std::optional<std::string_view> output;  // -o
   int threads = 0;                         // 0: the run's own choice
+  // match: --members FILE, --all-orbits, --parents-map, --list-map
+  std::optional<std::string> members_csv, parents_map, list_map;
+  bool all_orbits = false;
 };
 
 bool take_output(const OptionUse& use, RunArguments* arguments) {
@@ -94,6 +101,35 @@ constexpr Option<RunArguments> kMatchOptions[] = {
      "match on N threads (N >= 1; without it DCR_THREADS, or as\n"
      "many as the processors dcr may use)",
      take_threads},
+    {"--members", "FILE.csv",
+     "also write the membership table: one CSV row (UTF-8) per\n"
+     "parent and orbit of LIST it keeps, with the columns parent,\n"
+     "parent_source, orbit, source_id, source_shower, line, date,\n"
+     "days, d, d_prime, d_prime10, s, nearest, parents",
+     [](const OptionUse& use, RunArguments* arguments) {
+       arguments->members_csv = std::string(use.value);
+       return true;
+     }},
+    {"--all-orbits", "",
+     "with --members: a row also for every orbit no parent keeps",
+     [](const OptionUse&, RunArguments* arguments) {
+       arguments->all_orbits = true;
+       return true;
+     }},
+    {"--parents-map", "MAP",
+     "the map (dcr import --map) that gives the parents' source\n"
+     "names and showers; without it PARENTS.map where it exists",
+     [](const OptionUse& use, RunArguments* arguments) {
+       arguments->parents_map = std::string(use.value);
+       return true;
+     }},
+    {"--list-map", "MAP",
+     "the map that gives the source names and showers of LIST's\n"
+     "orbits; without it LIST.map where it exists",
+     [](const OptionUse& use, RunArguments* arguments) {
+       arguments->list_map = std::string(use.value);
+       return true;
+     }},
     {"--help", "", "show this text", nullptr},
 };
 
@@ -199,6 +235,12 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return command_line_error(
         err, files.empty() ? message::no_file() : message::two_files(),
         kCommand);
+  for (const auto& [given, name] :
+       {std::pair{arguments.all_orbits, "--all-orbits"},
+        std::pair{arguments.parents_map.has_value(), "--parents-map"},
+        std::pair{arguments.list_map.has_value(), "--list-map"}})
+    if (given && !arguments.members_csv)
+      return command_line_error(err, message::needs_members(name), kCommand);
   const std::string_view parents = files[0];
   const std::string_view list = files[1];
   const std::string output(arguments.output.value_or(kMatchFileName));
@@ -209,6 +251,17 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   TwoFileOptions options;
   options.threads = arguments.threads;
   options.stats = &stats;
+  std::optional<MembersOutput> members;
+  if (arguments.members_csv) {
+    members.emplace();
+    if (!members->prepare({.csv = *arguments.members_csv,
+                           .all_orbits = arguments.all_orbits,
+                           .parents_map = arguments.parents_map,
+                           .list_map = arguments.list_map},
+                          parents, list, err))
+      return 1;
+    options.members = members->table();
+  }
   Failure failure;
   if (!match_files(parents, list, output, state, angles,
                    {err, kStandardError, report}, &failure, options)) {
@@ -219,7 +272,7 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   write_message(err, message::matched(
                          output, stats.fast_passes + stats.sequential_passes,
                          stats.list_orbits, stats.accepted));
-  return 0;
+  return members && !members->finish(err) ? 1 : 0;
 }
 
 std::vector<std::string_view> annotate_option_names() {

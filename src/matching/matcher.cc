@@ -198,8 +198,9 @@ class AcceptedWriter {
         if (!accept_child(kept_, line)) return false;
         put_values(line, job_.mode, a.first, a.second);
         const int length = trimmed_length(line);
-        if (!match_.lines.push_back(
-                {a.ordinal, match_.text.size(), std::uint32_t(length)}) ||
+        if (!match_.lines.push_back({a.ordinal, match_.text.size(),
+                                     std::uint32_t(length), a.line_day, a.d,
+                                     a.dp}) ||
             !match_.text.append(line.data(), std::size_t(length)))
           return false;
       }

@@ -46,6 +46,8 @@ struct Match {
     std::uint64_t ordinal;  // of the orbit line in the list
     std::size_t offset;     // in text
     std::uint32_t length;   // trimmed
+    std::int32_t line_day;  // as the test took it
+    float d, dp;            // its values
   };
   GrowingArray<Line> lines;
   GrowingArray<char> text;

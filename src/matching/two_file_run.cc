@@ -181,6 +181,25 @@ void count_list_orbits(const ProcessorState& state, TwoFileStats* stats) {
     stats->list_orbits = std::size_t(state.orbit_lines - 1);
 }
 
+// The parent orbit line just processed, for the membership table.
+void begin_member_parent(MemberTable* members, std::uint64_t parent_line,
+                         const ProcessorState& state) {
+  if (members == nullptr) return;
+  members->begin_parent({.line = parent_line,
+                         .id = state.reference_id,
+                         .mode = state.mode,
+                         .limits = limits_for(state.reference_id)});
+}
+
+// An orbit line of the list kept by the parent, as the state holds it after
+// process_line wrote it.
+void add_member(MemberTable* members, std::uint64_t ordinal,
+                const ProcessorState& state) {
+  if (members == nullptr) return;
+  members->add(ordinal, std::abs(state.reference_day - state.line_day),
+               state.d, state.dp);
+}
+
 // process_line on a line of the list, counting it in the stats when it is
 // an orbit line that was written.
 LineResult process_list_line(LineBuffer& line, ProcessorState& state,
@@ -201,8 +220,13 @@ LineResult process_list_line(LineBuffer& line, ProcessorState& state,
 class PassWriter {
  public:
   PassWriter(const OrbitList& list, ProcessorState& state,
-             const RunContext& context, TwoFileStats* stats)
-      : list_(list), state_(state), context_(context), stats_(stats) {
+             const RunContext& context, TwoFileStats* stats,
+             MemberTable* members)
+      : list_(list),
+        state_(state),
+        context_(context),
+        stats_(stats),
+        members_(members) {
     cache_.reset(new (std::nothrow) Cached[list.sections.size()]);
   }
 
@@ -282,14 +306,20 @@ class PassWriter {
         if (!write_others(o)) return false;
         LineBuffer line;
         if (!list_.line(o, &line)) line = blank_line();
-        if (process_list_line(line, state_, context_, stats_, failure_) ==
-            LineResult::Failed)
-          return false;
+        const LineResult result =
+            process_list_line(line, state_, context_, stats_, failure_);
+        if (result == LineResult::Failed) return false;
+        if (k == 0 && result == LineResult::Written)
+          add_member(members_, o, state_);
       }
       return true;
     }
     if (stats_ != nullptr) stats_->accepted += match->lines.size();
     for (const Match::Line& accepted : match->lines) {
+      if (k == 0 && members_ != nullptr)
+        members_->add(accepted.ordinal,
+                      std::abs(state_.reference_day - accepted.line_day),
+                      accepted.d, accepted.dp);
       if (!write_others(accepted.ordinal)) return false;
       context_.output.write_record(match->text.data() + accepted.offset,
                                    accepted.length);
@@ -336,6 +366,7 @@ class PassWriter {
   ProcessorState& state_;
   const RunContext& context_;
   TwoFileStats* stats_;
+  MemberTable* members_;
   std::unique_ptr<Cached[]> cache_;
   Failure* failure_ = nullptr;
   std::int32_t pass_month_ = 0;
@@ -349,12 +380,13 @@ class IndexedRun {
  public:
   IndexedRun(const ParentLines& parents, const OrbitList& list,
              ProcessorState& state, const RunContext& context,
-             TwoFileStats* stats)
+             TwoFileStats* stats, MemberTable* members)
       : parents_(parents),
         state_(state),
         context_(context),
-        writer_(list, state, context, stats),
-        stats_(stats) {}
+        writer_(list, state, context, stats, members),
+        stats_(stats),
+        members_(members) {}
 
   // The parent lines up to the job's (all of them without one), and the
   // pass of each parent orbit line among them.
@@ -370,6 +402,7 @@ class IndexedRun {
         return false;
       }
       if (state_.orbit_lines == 0) continue;
+      begin_member_parent(members_, p + 1, state_);
       const bool foreseen =
           job != nullptr && p == job->parent_line && job_fits(*job, state_);
       if (stats_ != nullptr) {
@@ -394,6 +427,7 @@ class IndexedRun {
   const RunContext& context_;
   PassWriter writer_;
   TwoFileStats* stats_;
+  MemberTable* members_;
   ParentLines::Cursor cursor_;
 };
 
@@ -460,7 +494,8 @@ bool run_indexed(const ParentLines& parents, const OrbitList& list,
   GrowingArray<ParentJob> jobs;
   if (!foresee_jobs(parents, state, &list, context.angles, &jobs))
     jobs.clear();  // each parent is then matched as it is written
-  IndexedRun run(parents, list, state, context, options.stats);
+  IndexedRun run(parents, list, state, context, options.stats,
+                 options.members);
   // Eight parents in flight per thread, so that a thread held up elsewhere
   // keeps none waiting for long.
   const std::size_t lead = std::size_t(team.helpers() + 1) * 8;
@@ -487,7 +522,8 @@ bool run_indexed(const ParentLines& parents, const OrbitList& list,
 template <class NextParent>
 bool run_loop(const NextParent& next_parent, InputRecords& orbits,
               ProcessorState& state, const RunContext& context,
-              TwoFileStats* stats, Failure* failure) {
+              const TwoFileOptions& options, Failure* failure) {
+  TwoFileStats* stats = options.stats;
   LineBuffer line;
   std::uint64_t parent_line = 0;
   while (next_parent(&line)) {
@@ -498,15 +534,25 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
       return false;
     }
     if (state.orbit_lines == 0) continue;
+    begin_member_parent(options.members, parent_line, state);
     if (stats != nullptr) ++stats->sequential_passes;
-    std::uint64_t list_line = 0;
+    std::uint64_t list_line = 0, ordinal = 0;
+    bool parents_section = true;  // before the list's first directive
     while (orbits.read(line)) {
       ++list_line;
-      if (process_list_line(line, state, context, stats, failure) ==
-          LineResult::Failed) {
+      CriterionMode mode = CriterionMode::DAndDPrime;
+      const LineKind kind = classify_line(line, &mode);
+      if (kind == LineKind::Directive) parents_section = false;
+      const LineResult result =
+          process_list_line(line, state, context, stats, failure);
+      if (result == LineResult::Failed) {
         locate_line(failure, FailureFile::OrbitList, list_line);
         return false;
       }
+      if (kind != LineKind::Orbit) continue;
+      if (parents_section && result == LineResult::Written)
+        add_member(options.members, ordinal, state);
+      ++ordinal;
     }
     orbits.rewind();
     count_list_orbits(state, stats);
@@ -553,7 +599,7 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
     // Without the memory for the parent file, the loop reads it as well.
     parent_reader.rewind();
     return run_loop([&](LineBuffer* line) { return parent_reader.read(*line); },
-                    orbit_reader, state, context, options.stats, failure);
+                    orbit_reader, state, context, options, failure);
   }
   ParentLines::Cursor cursor;
   const auto next_parent = [&](LineBuffer* line) {
@@ -562,11 +608,11 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
   // The list is read only when a parent orbit line reads, as in the loop.
   GrowingArray<ParentJob> first;
   if (!foresee_jobs(parents, state, nullptr, context.angles, &first))
-    return run_loop(next_parent, orbit_reader, state, context, options.stats,
+    return run_loop(next_parent, orbit_reader, state, context, options,
                     failure);
   const bool indexable = !first.empty() && orbit_reader.positioned();
   if (!indexable)
-    return run_loop(next_parent, orbit_reader, state, context, options.stats,
+    return run_loop(next_parent, orbit_reader, state, context, options,
                     failure);
   WorkerTeam team(thread_count(options.threads) - 1);
   TermsNeeded needed;
@@ -592,7 +638,7 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
     // Without the memory for the index, the loop reads the list as a
     // stream, pass after pass.
     list.reset();
-    ran = run_loop(next_parent, orbit_reader, state, context, options.stats,
+    ran = run_loop(next_parent, orbit_reader, state, context, options,
                    failure);
   }
   if (options.stats != nullptr) {

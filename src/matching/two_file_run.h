@@ -34,6 +34,7 @@
 #include "failure.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
+#include "members/member_table.h"
 #include "orbit_types.h"
 #include "processor_state.h"
 #include "table/line_rules.h"
@@ -69,6 +70,10 @@ struct TwoFileOptions {
   // eight per thread, between 64 KiB and 1 MiB.
   std::size_t list_piece_bytes = 0;
   TwoFileStats* stats = nullptr;  // filled when given
+  // When given, every parent orbit line and every orbit line of the list
+  // it keeps in its own pass (those compared with the parent, before any
+  // directive line of the list), as written; for the membership table.
+  MemberTable* members = nullptr;
 };
 
 // Matches the parent file against the orbit list, both open in binary mode
