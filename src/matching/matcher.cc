@@ -199,8 +199,8 @@ class AcceptedWriter {
         put_values(line, job_.mode, a.first, a.second);
         const int length = trimmed_length(line);
         if (!match_.lines.push_back({a.ordinal, match_.text.size(),
-                                     std::uint32_t(length), a.line_day, a.d,
-                                     a.dp}) ||
+                                     std::uint32_t(length), a.line_day, a.first,
+                                     a.second}) ||
             !match_.text.append(line.data(), std::size_t(length)))
           return false;
       }

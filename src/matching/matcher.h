@@ -47,7 +47,7 @@ struct Match {
     std::size_t offset;     // in text
     std::uint32_t length;   // trimmed
     std::int32_t line_day;  // as the test took it
-    float d, dp;            // its values
+    float first, second;    // its values
   };
   GrowingArray<Line> lines;
   GrowingArray<char> text;

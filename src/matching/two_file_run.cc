@@ -197,7 +197,7 @@ void add_member(MemberTable* members, std::uint64_t ordinal,
                 const ProcessorState& state) {
   if (members == nullptr) return;
   members->add(ordinal, std::abs(state.reference_day - state.line_day),
-               state.d, state.dp);
+               state.first, state.second);
 }
 
 // process_line on a line of the list, counting it in the stats when it is
@@ -319,7 +319,7 @@ class PassWriter {
       if (k == 0 && members_ != nullptr)
         members_->add(accepted.ordinal,
                       std::abs(state_.reference_day - accepted.line_day),
-                      accepted.d, accepted.dp);
+                      accepted.first, accepted.second);
       if (!write_others(accepted.ordinal)) return false;
       context_.output.write_record(match->text.data() + accepted.offset,
                                    accepted.length);
