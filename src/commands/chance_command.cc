@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kCommand = "chance";
 constexpr std::uint64_t kMinRealisations = 2, kMaxRealisations = 999999;
 
-const char kBefore[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
+constexpr char kBefore[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
                   [--threads N] PARENTS LIST
 
 How many of the orbits that a two-file run keeps for each parent would lie
@@ -53,7 +53,7 @@ alarms expected: the parents with f > 0, times 0.05.
 Options
 )";
 
-const char kAfter[] = R"(
+constexpr char kAfter[] = R"(
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
 with a parent of its own.
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kCommand = "export";
 
-const char kBefore[] = R"(usage: dcr export [-o OUT] FILE
+constexpr char kBefore[] = R"(usage: dcr export [-o OUT] FILE
 
 Writes the orbit lines of a table that dcr wrote, a .DCR (single-file run) or
 a KIDO-DCR.out (two-file run), as CSV: UTF-8, RFC 4180, CR LF, one header
@@ -50,7 +50,7 @@ and for what the row does not hold. IDs are converted from code page 932.
 Options
 )";
 
-const char kAfter[] = R"(
+constexpr char kAfter[] = R"(
 Exit status: 0 when the CSV was written, 1 when FILE does not open, is no
 table written by dcr or is OUT itself, or the output cannot be written
 (nothing is left at OUT then), 2 for a wrong command line.

@@ -22,7 +22,7 @@ namespace {
 constexpr std::string_view kCommand = "import";
 constexpr int kFirstYear = 1, kLastYear = 9999;
 
-const char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
+constexpr char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
 
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
 column-header line, then one orbit line per record of the FILEs, to OUT or to
@@ -40,7 +40,7 @@ FORMAT
 Options
 )";
 
-const char kAfter[] = R"(
+constexpr char kAfter[] = R"(
 IDs (columns 1-6)
   gmn   G and the last five characters of the trajectory identifier
         (20181210030753_Pprt1 -> GPprt1)

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "failure.h"
+#include "matching/kept_pairs.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
-#include "members/member_table.h"
 #include "orbit_types.h"
 #include "processor_state.h"
 #include "table/line_rules.h"
