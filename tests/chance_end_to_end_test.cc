@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/messages.h"
+#include "messages/messages.h"
 #include "program_runs.h"
 #include "support/test_support.h"
 

@@ -6,14 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/messages.h"
 #include "catalogue/output_file.h"
-#include "chance/chance_messages.h"
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
-#include "cli/messages.h"
 #include "commands/options.h"
-#include "dialogue/failure_report.h"
+#include "messages/messages.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
 
@@ -129,16 +126,16 @@ std::string failure_message(const ChanceResult& result,
       return message::run_failed(FailureKind::ElementUnreadable, list,
                                  result.line);
     case ChanceStatus::Directive:
-      return chance_message::directive_in_list(list);
+      return message::directive_in_list(list);
     case ChanceStatus::TooLarge:
-      return chance_message::list_too_large(list);
+      return message::list_too_large(list);
     case ChanceStatus::ListUnread:
       return message::cannot_read(list);
     case ChanceStatus::NoMemory:
     case ChanceStatus::Done:
       break;
   }
-  return std::string(failure_kind_text(FailureKind::NoMemory));
+  return message::failure(FailureKind::NoMemory);
 }
 
 bool write_all(std::FILE* file, const std::string& bytes) {
@@ -210,7 +207,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   write_message(err,
-                chance_message::summary(
+                message::chance_summary(
                     result.heading.parents, result.heading.orbits,
                     result.heading.realisations, result.heading.active,
                     significant_parents(result.heading, result.estimates),

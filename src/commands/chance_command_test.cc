@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/messages.h"
-#include "chance/chance_messages.h"
-#include "cli/messages.h"
+#include "messages/messages.h"
 #include "support/chance_fixtures.h"
 #include "support/test_support.h"
 
@@ -90,7 +88,7 @@ TEST(ChanceCommand, ReportsTableCsvAndSummary) {
   EXPECT_NE(std::string::npos, result.out.find("\r\n004GEM     2  1.0000"));
   // 親 1 件、リスト 3 件、実現 2 回：日付の窓にリストの軌道がある親 1 件、
   // うち p <= 0.05 は 0 件（偶然でも 0.05 件）
-  EXPECT_EQ(line(chance_message::summary(1, 3, 2, 1, 0, "0.05")), result.err);
+  EXPECT_EQ(line(message::chance_summary(1, 3, 2, 1, 0, "0.05")), result.err);
   const std::string csv = read_file(dir.file("r.csv"));
   EXPECT_EQ(0u, csv.find("parent,kept,window_share,expected,spread,p,flags\r\n"
                          "004GEM,2,1.0000,,,"));
@@ -129,7 +127,7 @@ TEST(ChanceCommand, FailuresLeaveNoReport) {
        message::run_failed(FailureKind::InputOpen, dir.file("none"))},
       {{p, dir.file("none")},
        message::run_failed(FailureKind::InputOpen, dir.file("none"))},
-      {{"-o", csv, p, zemlo}, chance_message::directive_in_list(zemlo)},
+      {{"-o", csv, p, zemlo}, message::directive_in_list(zemlo)},
       {{"-o", csv, p, unreadable},
        message::run_failed(FailureKind::ElementUnreadable, unreadable, 3)},
       {{"-o", csv, unreadable_parent, l},

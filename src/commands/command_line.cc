@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/messages.h"
 #include "commands/chance_command.h"
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/run_commands.h"
+#include "messages/messages.h"
 
 namespace {
 

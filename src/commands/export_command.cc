@@ -5,11 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/messages.h"
 #include "catalogue/output_file.h"
 #include "catalogue/table_export.h"
-#include "cli/messages.h"
 #include "commands/options.h"
+#include "messages/messages.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 

@@ -8,12 +8,11 @@
 #include "catalogue/catalogue_reader.h"
 #include "catalogue/field_text.h"
 #include "catalogue/line_source.h"
-#include "catalogue/messages.h"
 #include "platform/console_encoding.h"
 #include "catalogue/output_file.h"
 #include "catalogue/table_line.h"
-#include "cli/messages.h"
 #include "commands/options.h"
+#include "messages/messages.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 
@@ -333,7 +332,7 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     write_message(err, message::cannot_write(output_name));
     return 1;
   }
-  write_message(err, summary_line(writer.tally()));
+  write_message(err, message::imported(writer.tally()));
   return 0;
 }
 

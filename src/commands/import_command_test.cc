@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/messages.h"
-#include "cli/messages.h"
+#include "messages/messages.h"
 #include "support/test_support.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/messages.h"
+#include "messages/messages.h"
 
 // What an option that takes a value was given.
 enum class OptionValue {

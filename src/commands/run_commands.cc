@@ -7,10 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/messages.h"
 #include "commands/options.h"
 #include "members/members_output.h"
-#include "members/messages.h"
+#include "messages/messages.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
 #include "processor_state.h"

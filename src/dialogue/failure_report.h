@@ -8,7 +8,9 @@
 
 #include "failure.h"
 
-// The code page 932 text of each line of the report.
+// The code page 932 text of each line of the report: the kind of failure
+// as the Japanese messages of the commands have it (messages/catalogue.h),
+// and the step, the dialogue's own.
 std::string_view failure_kind_text(FailureKind kind);
 std::string_view failure_where_text(FailureWhere where);
 

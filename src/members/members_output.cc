@@ -1,8 +1,6 @@
 #include "members/members_output.h"
 
-#include "catalogue/messages.h"
-#include "cli/messages.h"
-#include "members/messages.h"
+#include "messages/messages.h"
 #include "platform/file_system.h"
 
 bool MembersOutput::load_map(const std::string& path, bool named,
