@@ -4,9 +4,12 @@
 //   (b) 1,000 parents x 1,000,000 orbits of a synthetic catalogue
 //       (catalogue.h).
 // Each run is made in a process of its own, so that its peak memory is its
-// own; the wall time of the run itself (reading, indexing, the real passes,
-// the realisations, the statistics) is printed with it. Figures, not a
-// timed test: `make bench` prints them; nothing fails on them.
+// own; the wall time of the run itself (reading, indexing, the dense
+// groups, the real passes, the realisations, the statistics) is printed
+// with it, the peak memory against its goal of twice the list and 64 MB,
+// and the load of the machine before and after (the runs share it with
+// whatever else runs). Figures, not a timed test: `make bench` prints them;
+// nothing fails on them.
 //
 // Usage: chance_bench [orbits of (b), default 1000000]
 #include <sys/resource.h>
@@ -34,7 +37,7 @@ constexpr int kRounds = 3;  // runs of each case; the best is printed
 struct Figures {
   double seconds = 0;  // the run, as the child timed it
   long peak_kib = 0;   // the child's largest resident set
-  std::size_t parents = 0, orbits = 0, active = 0, floor = 0;
+  std::size_t parents = 0, orbits = 0, active = 0, floor = 0, dense = 0;
   bool ok = false;
 };
 
@@ -61,9 +64,10 @@ Figures run_child(const std::string& parents, const std::string& list,
     for (const ParentEstimate& e : result.estimates) floor += e.floor ? 1 : 0;
     char report[256];
     const int n = std::snprintf(
-        report, sizeof report, "%.6f %d %zu %zu %zu %zu\n", seconds,
+        report, sizeof report, "%.6f %d %zu %zu %zu %zu %zu\n", seconds,
         result.status == ChanceStatus::Done ? 1 : 0, result.heading.parents,
-        result.heading.orbits, result.heading.active, floor);
+        result.heading.orbits, result.heading.active, floor,
+        result.heading.dense);
     if (write(ends[1], report, std::size_t(n)) != n) _exit(2);
     _exit(0);
   }
@@ -79,8 +83,9 @@ Figures run_child(const std::string& parents, const std::string& list,
   wait4(pid, &status, 0, &usage);
   Figures f;
   int ok = 0;
-  f.ok = std::sscanf(report, "%lf %d %zu %zu %zu %zu", &f.seconds, &ok,
-                     &f.parents, &f.orbits, &f.active, &f.floor) == 6 &&
+  f.ok = std::sscanf(report, "%lf %d %zu %zu %zu %zu %zu", &f.seconds, &ok,
+                     &f.parents, &f.orbits, &f.active, &f.floor,
+                     &f.dense) == 7 &&
          ok == 1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   f.peak_kib = usage.ru_maxrss;
   return f;
@@ -99,11 +104,27 @@ Figures best_of(const std::string& parents, const std::string& list,
 void print(const char* what, const Figures& f, double list_mb) {
   std::printf(
       "%s: %zu parents (%zu with list dates in their window, %zu at the "
-      "floor) x %zu orbits (list %.1f MB), R = 199: %.3f s (best of %d), "
-      "peak memory %.1f MB%s\n",
-      what, f.parents, f.active, f.floor, f.orbits, list_mb, f.seconds,
-      kRounds, double(f.peak_kib) * 1024 / 1e6,
+      "floor) x %zu orbits (list %.1f MB, %zu in dense groups), R = 199: "
+      "%.3f s (best of %d), peak memory %.1f MB (goal: 2 x list + 64 MB = "
+      "%.1f MB)%s\n",
+      what, f.parents, f.active, f.floor, f.orbits, list_mb, f.dense,
+      f.seconds, kRounds, double(f.peak_kib) * 1024 / 1e6, 2 * list_mb + 64,
       f.ok ? "" : " (THE RUN FAILED)");
+}
+
+// The load averages of the machine (Linux), as /proc/loadavg has them.
+std::string load_average() {
+  std::FILE* file = std::fopen("/proc/loadavg", "rb");
+  if (file == nullptr) return "unknown";
+  char text[128] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  std::string load(text, n);
+  // The three averages: 1, 5 and 15 minutes.
+  std::size_t end = 0;
+  for (int field = 0; field < 3 && end != std::string::npos; ++field)
+    end = load.find(' ', end + (field > 0 ? 1 : 0));
+  return load.substr(0, end);
 }
 
 }  // namespace
@@ -111,6 +132,8 @@ void print(const char* what, const Figures& f, double list_mb) {
 int main(int argc, char** argv) {
   const long orbits = argc > 1 ? std::atol(argv[1]) : 1000000;
   const int threads = thread_count(0);  // as the program: affinity, DCR_THREADS
+  std::printf("load average before (1, 5, 15 min): %s\n",
+              load_average().c_str());
   const fs::path examples = fs::path(DCR_SOURCE_DIR) / "examples" / "twofile";
   const std::string example_list = (examples / "KIDO-ALL.out").string();
   print("(a) examples/twofile",
@@ -134,7 +157,9 @@ int main(int argc, char** argv) {
   }
   print("(b) synthetic catalogue", best_of(parents, list, threads),
         double(fs::file_size(list)) / 1e6);
-  std::printf("threads: %d\n", threads);
+  std::printf("threads: %d of %ld processors online; load average after: "
+              "%s\n",
+              threads, sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return 0;

@@ -63,9 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     fuzz_check(e.p > 0 && e.p <= 1, "p in (0, 1]");
     fuzz_check(e.window_share > 0 || (e.kept == 0 && e.p == 1),
                "an empty window: k = 0 and p = 1");
-    fuzz_check(!e.defined || (std::isfinite(e.expected) && e.expected >= 0 &&
-                              std::isfinite(e.spread) && e.spread >= 0),
+    fuzz_check(std::isfinite(e.expected) && e.expected >= 0 &&
+                   std::isfinite(e.spread) && e.spread >= 0,
                "expected and spread");
+    fuzz_check(e.shares.size() == e.kept && e.kept_at_fdr <= e.kept &&
+                   (e.fdr || e.kept_at_fdr == 0),
+               "a share for each kept orbit; kept_at_fdr within k");
+    for (const double share : e.shares)
+      fuzz_check(share >= 0 && share <= 1, "shares in [0, 1]");
   }
   return 0;
 }

@@ -32,7 +32,9 @@ struct ExampleDir {
 struct Row {
   int kept = 0;
   double share = 0, expected = 0, spread = 0, p = 0;
-  std::string flags;
+  std::string flags, fdr_threshold;
+  int kept_at_fdr = 0;
+  std::string line;  // as written
 };
 
 std::map<std::string, Row> rows_of(const std::string& csv) {
@@ -46,25 +48,28 @@ std::map<std::string, Row> rows_of(const std::string& csv) {
     std::istringstream fields(line);
     for (std::string cell; std::getline(fields, cell, ',');)
       cells.push_back(cell);
-    if (cells.size() == 6) cells.emplace_back();  // no flags
-    EXPECT_EQ(7u, cells.size()) << line;
-    if (cells.size() != 7) continue;
+    EXPECT_EQ(11u, cells.size()) << line;
+    if (cells.size() != 11) continue;
     Row row;
+    row.line = line;
     row.kept = std::stoi(cells[1]);
     row.share = std::stod(cells[2]);
     row.expected = std::stod(cells[3]);
     row.spread = std::stod(cells[4]);
     row.p = std::stod(cells[5]);
     row.flags = cells[6];
+    row.fdr_threshold = cells[7];
+    row.kept_at_fdr = std::stoi(cells[10]);
     rows[cells[0]] = row;
   }
   return rows;
 }
 
-// The Geminids are kept 195 times, about 3.5 expected by chance, p at the
-// floor; the ε Hydrids once, about 2 expected: chance; a parent without a
-// list date in its window has p = 1. The report is the same byte for byte
-// with 1 and 8 threads, and (under wine) as the Linux program writes it.
+// The Geminids are kept 195 times, about 4 expected by chance, p at the
+// floor, all of them within the FDR threshold; the ε Hydrids once, about 2
+// expected: chance; a parent without a list date in its window has p = 1.
+// The report is the same byte for byte with 1 and 8 threads, and (under
+// wine) as the Linux program writes it.
 TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
   ExampleDir example;
   const std::string& dir = example.dir.path();
@@ -92,7 +97,10 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
                              "orbit lines in the list\r\n"
                              "104 parents, 22 with list dates in their "
                              "window: 1.10 false alarms expected at p <= "
-                             "0.05\r\n"));
+                             "0.05\r\n"
+                             "background: the list less 189 orbit lines in "
+                             "groups dense at their own dates, on shuffled "
+                             "dates\r\n"));
   // 親 104 件、リスト 1034 件、実現 199 回：日付の窓にリストの軌道がある親 22 件、
   // うち p <= 0.05 は 5 件（偶然でも 1.10 件）
   EXPECT_EQ(
@@ -103,18 +111,22 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
       "\x8c\x8f\x81i\x8b\xf4\x91R\x82\xc5\x82\xe0 1.10 \x8c\x8f\x81j\r\n",
       one.error);
 
-  EXPECT_EQ(0u, csv.find("parent,kept,window_share,expected,spread,p,flags\r\n"));
+  EXPECT_EQ(0u, csv.find("parent,kept,window_share,expected,spread,p,flags,"
+                         "fdr_threshold,fdr_d,fdr_d_prime,kept_at_fdr\r\n"));
   const std::map<std::string, Row> rows = rows_of(csv);
   EXPECT_EQ(104u, rows.size());
   const Row& geminids = rows.at("004GEM");
   EXPECT_EQ(195, geminids.kept);
-  EXPECT_NEAR(3.5, geminids.expected, 1.0);
+  EXPECT_NEAR(4.0, geminids.expected, 1.0);
   EXPECT_EQ(0.005, geminids.p);
   EXPECT_EQ("floor short", geminids.flags);
+  EXPECT_EQ(195, geminids.kept_at_fdr);
+  EXPECT_NE("", geminids.fdr_threshold);
   const Row& epsilon_hydrids = rows.at("529EHY");
   EXPECT_EQ(1, epsilon_hydrids.kept);
   EXPECT_NEAR(2.0, epsilon_hydrids.expected, 0.5);
   EXPECT_GT(epsilon_hydrids.p, 0.5);
+  EXPECT_EQ(0, epsilon_hydrids.kept_at_fdr);
   int outside = 0;
   for (const auto& [id, row] : rows) {
     if (row.share != 0) continue;
@@ -124,6 +136,24 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
     EXPECT_EQ(1.0, row.p) << id;
   }
   EXPECT_EQ(82, outside);
+
+  // The Geminids and the ε Hydrids alone in the parent file: their rows as
+  // among the 104, byte for byte (the same realisations, a background that
+  // the other parents do not change).
+  const std::string parents = read_file(dir + "/KIDO-OYA.out");
+  std::string two = parents.substr(0, parents.find("\r\n") + 2);
+  for (const char* id : {"004GEM", "529EHY"}) {
+    const std::size_t at = parents.find(std::string("\r\n") + id) + 2;
+    two += parents.substr(at, parents.find("\r\n", at) + 2 - at);
+  }
+  write_file(dir + "/two.out", two);
+  const ProgramRun alone = run_program_with_arguments(
+      dir, {"chance", "-o", "two.csv", "two.out", "KIDO-ALL.out"});
+  ASSERT_EQ(0, alone.exit_status) << alone.error;
+  const std::map<std::string, Row> two_rows =
+      rows_of(read_file(dir + "/two.csv"));
+  ASSERT_EQ(2u, two_rows.size());
+  for (const auto& [id, row] : two_rows) EXPECT_EQ(rows.at(id).line, row.line);
 }
 
 TEST(ChanceEndToEnd, ErrorsOnStandardError) {

@@ -5,13 +5,12 @@
 #include <cstdlib>
 
 #include "chance/random.h"
-#include "table/days.h"
 #include "util/uninitialized.h"
 
 namespace {
 
 constexpr double kShortList = 0.2;  // f above it: the list is too short
-constexpr int kFarDays = 10;        // the second pass: more than 10 days
+constexpr std::uint64_t kFdrInverse = 20;  // the FDR level, 1 / 0.05
 
 using Wide = unsigned __int128;
 
@@ -26,24 +25,50 @@ MeanSpread mean_and_spread(std::uint64_t n, std::uint64_t sum, Wide squares) {
   return m;
 }
 
-bool far_in_time(const ParentJob& job, const ParentJob& other) {
-  const int other_day =
-      other.reference_day + year_wrap(job.reference_month, other.reference_month);
-  return std::abs(job.reference_day - other_day) > kFarDays;
+std::size_t chance_shares(const std::vector<std::uint64_t>& kept_at,
+                          const std::vector<std::uint64_t>& chance_at,
+                          std::uint64_t realisations,
+                          std::vector<double>* shares) {
+  const std::size_t levels = kept_at.size();
+  shares->assign(levels, 1.0);
+  // At or below each level: the orbits kept (K_i) and the chance ones of
+  // all realisations (C_i), the share C_i / (R K_i); then from the top,
+  // the smallest share at or above each level. The threshold is decided in
+  // integers: share <= 0.05 when 20 C_i <= R K_i.
+  std::vector<std::uint64_t> kept(levels), chance(levels);
+  std::uint64_t k = 0, c = 0;
+  for (std::size_t i = 0; i < levels; ++i) {
+    kept[i] = k += kept_at[i];
+    chance[i] = c += chance_at[i];
+  }
+  double smallest = 1.0;
+  std::size_t at_fdr = 0;
+  for (std::size_t i = levels; i-- > 0;) {
+    const double share =
+        double(chance[i]) / (double(realisations) * double(kept[i]));
+    smallest = std::min(smallest, share);
+    (*shares)[i] = smallest;
+    if (at_fdr == 0 &&
+        Wide(chance[i]) * kFdrInverse <= Wide(realisations) * kept[i])
+      at_fdr = i + 1;
+  }
+  return at_fdr;
 }
 
 ChanceTally::ChanceTally(const RealisationPass& pass)
-    : pass_(pass), tallies_(pass.jobs().size()) {}
+    : pass_(pass), tallies_(pass.jobs().size()) {
+  for (const std::size_t job : pass.active())
+    tallies_[job].at_level.assign(pass.truth()[job].levels.size() + 1, 0);
+}
 
-void ChanceTally::add(std::uint64_t r, const std::vector<ParentCount>& counts) {
+void ChanceTally::add(const std::vector<ParentCount>& counts) {
   for (const std::size_t job : pass_.active()) {
     const ParentCount& count = counts[job];
     JobTally& tally = tallies_[job];
-    if (count.accepted >= pass_.truth()[job].kept.size()) ++tally.at_least_kept;
-    tally.sum += count.reduced;
-    tally.squares += Wide(count.reduced) * count.reduced;
-    for (const GroupCount& g : count.foreign)
-      tally.foreign.push_back({r, count.reduced, g.group, g.count});
+    if (count.pool >= pass_.truth()[job].kept.size()) ++tally.at_least_kept;
+    tally.sum += count.pool;
+    tally.squares += Wide(count.pool) * count.pool;
+    for (const std::uint32_t rank : count.ranks) ++tally.at_level[rank];
   }
 }
 
@@ -52,16 +77,6 @@ std::vector<ParentEstimate> ChanceTally::estimates(
   const std::vector<ParentJob>& jobs = pass_.jobs();
   const std::size_t orbits = pass_.orbit_count();
   std::vector<ParentEstimate> estimates(jobs.size());
-  // With the reduced sums of each job, the expected number and its spread.
-  const auto expect = [&](ParentEstimate& e, std::uint64_t sum, Wide squares,
-                          double* expected, double* spread) {
-    if (!e.defined) return;
-    const MeanSpread m = mean_and_spread(realisations, sum, squares);
-    *expected = m.mean / (1 - e.window_share);
-    *spread = m.spread / (1 - e.window_share);
-  };
-
-  // The first pass.
   for (std::size_t job = 0; job < jobs.size(); ++job) {
     ParentEstimate& e = estimates[job];
     const ParentTruth& truth = pass_.truth()[job];
@@ -73,40 +88,40 @@ std::vector<ParentEstimate> ChanceTally::estimates(
       continue;
     }
     e.window_share = double(truth.window) / double(orbits);
-    e.defined = truth.window < orbits;
     e.short_list = e.window_share > kShortList;
     const JobTally& tally = tallies_[job];
     e.at_least_kept = tally.at_least_kept;
     e.p = double(1 + tally.at_least_kept) / double(realisations + 1);
     e.floor = tally.at_least_kept == 0;
-    expect(e, tally.sum, tally.squares, &e.first_expected, &e.first_spread);
-  }
+    const MeanSpread m = mean_and_spread(realisations, tally.sum, tally.squares);
+    e.expected = m.mean;
+    e.spread = m.spread;
 
-  // The second pass: Y_r less Z_r, the accepted shapes of the groups that
-  // a flagged parent far in time keeps.
-  const KeptGroups& groups = pass_.groups();
-  for (const std::size_t job : pass_.active()) {
-    ParentEstimate& e = estimates[job];
-    const JobTally& tally = tallies_[job];
-    const auto dropped = [&](std::uint32_t group) {
-      for (const std::uint32_t owner : groups.owners[group])
-        if (estimates[owner].floor && far_in_time(jobs[job], jobs[owner]))
-          return true;
-      return false;
-    };
-    std::uint64_t sum = tally.sum;
-    Wide squares = tally.squares;
-    // The entries of one realisation stand together.
-    for (std::size_t k = 0; k < tally.foreign.size();) {
-      const ForeignEntry& first = tally.foreign[k];
-      std::uint64_t z = 0;
-      for (; k < tally.foreign.size() && tally.foreign[k].r == first.r; ++k)
-        if (dropped(tally.foreign[k].group)) z += tally.foreign[k].count;
-      const std::uint64_t y = first.reduced;
-      sum -= z;
-      squares -= Wide(y) * y - Wide(y - z) * (y - z);
+    // The kept orbits by level, their shares, and the threshold.
+    const std::vector<double>& levels = truth.levels;
+    std::vector<std::uint64_t> kept_at(levels.size(), 0);
+    std::vector<std::size_t> level_of(truth.kept_r.size());
+    for (std::size_t k = 0; k < truth.kept_r.size(); ++k) {
+      level_of[k] = std::size_t(
+          std::lower_bound(levels.begin(), levels.end(), truth.kept_r[k]) -
+          levels.begin());
+      ++kept_at[level_of[k]];
     }
-    expect(e, sum, squares, &e.expected, &e.spread);
+    const std::vector<std::uint64_t> chance_at(
+        tally.at_level.begin(),
+        tally.at_level.begin() + std::ptrdiff_t(levels.size()));
+    std::vector<double> level_shares;
+    const std::size_t at_fdr =
+        chance_shares(kept_at, chance_at, realisations, &level_shares);
+    e.shares.resize(truth.kept_r.size());
+    for (std::size_t k = 0; k < truth.kept_r.size(); ++k)
+      e.shares[k] = level_shares[level_of[k]];
+    if (at_fdr > 0) {
+      e.fdr = true;
+      e.fdr_r = levels[at_fdr - 1];
+      for (std::size_t i = 0; i < at_fdr; ++i)
+        e.kept_at_fdr += std::uint32_t(kept_at[i]);
+    }
   }
   return estimates;
 }
@@ -147,7 +162,7 @@ bool estimate_chance(RealisationPass& pass, const ChanceOptions& options,
       });
       if (std::find(counted.begin(), counted.end(), 0) != counted.end())
         return false;
-      tally.add(r, counts);
+      tally.add(counts);
     }
   }
   *estimates = tally.estimates(realisations);

@@ -41,33 +41,39 @@ TEST(MeanAndSpread, ExactFromIntegerSums) {
   }
 }
 
-TEST(FarInTime, MoreThanTenDaysAsTheWindowCounts) {
+// The shares by hand: at or below each level, C / (R K), then the
+// smallest at or above it, at most 1; the threshold in integers.
+TEST(ChanceShares, QValuesMonotoneFromTheTop) {
   const struct {
-    int day, month, other_day, other_month;
-    bool far;
+    std::vector<std::uint64_t> kept_at, chance_at;
+    std::uint64_t realisations;
+    std::vector<double> shares;
+    std::size_t at_fdr;
   } cases[] = {
-      {347, 12, 210, 7, true},   // 13 December and 29 July
-      {347, 12, 337, 12, false},  // 10 days
-      {347, 12, 336, 12, true},   // 11 days
-      {2, 1, 359, 12, false},    // 2 January and 25 December: 359 - 366
-      {2, 1, 354, 12, true},     // 20 December: 14 days
-      {359, 12, 3, 1, false},    // 25 December and 3 January: 3 + 366
-      {359, 12, 4, 1, true},     // 4 January: 11 days by the wrap's 366
+      // 0/100, 10/200 = 0.05 exactly (within the threshold), 310/300 -> 1.
+      {{1, 1, 1}, {0, 10, 300}, 100, {0, 0.05, 1}, 2},
+      // 2/10 below, 2/40 above: the lower level takes the 0.05 of the upper.
+      {{1, 3}, {2, 0}, 10, {0.05, 0.05}, 2},
+      // 5/20: no threshold.
+      {{2}, {5}, 10, {0.25}, 0},
+      // Just above 0.05: 21/400.
+      {{4}, {21}, 100, {0.0525}, 0},
+      {{}, {}, 199, {}, 0},
   };
   for (const auto& c : cases) {
-    ParentJob job, other;
-    job.reference_day = c.day;
-    job.reference_month = c.month;
-    other.reference_day = c.other_day;
-    other.reference_month = c.other_month;
-    EXPECT_EQ(c.far, far_in_time(job, other)) << c.day << " " << c.other_day;
+    std::vector<double> shares;
+    EXPECT_EQ(c.at_fdr,
+              chance_shares(c.kept_at, c.chance_at, c.realisations, &shares))
+        << c.kept_at.size();
+    EXPECT_EQ(c.shares, shares) << c.kept_at.size();
   }
 }
 
 // One shower seen twice: parent A, 29 July, with 40 members in the list,
 // and parent B, 13 December, whose orbit is A's with its node turned by
 // the Sun to B's date, with 3 members. Each has 30 orbits of other shapes
-// around its date. Moved to December, A's members look like B's.
+// around its date, and 300 more are spread over the year. Moved to
+// December, A's members look like B's.
 constexpr char kIdA[] = "005SDA", kIdB[] = "099BBB";
 constexpr int kDayA = 210, kDayB = 347;
 constexpr double kNodeA = 306.2;
@@ -111,71 +117,45 @@ std::string twice_seen_list() {
     add(orbit_text("QZND" + std::to_string(10 + k), date_of(7, 25 + k % 7),
                    0.6, 0.95, 200.0 + 3 * k, 125.0 + k % 7, 5.0 + k));
   }
+  for (int k = 0; k < 300; ++k)  // the year round, of many shapes
+    add(orbit_text("QZNE" + std::to_string(100 + k),
+                   date_of(1 + k % 12, 1 + k % 28), 0.3 + 0.002 * k,
+                   0.1 + 0.003 * k, std::fmod(37.0 * k, 360.0),
+                   std::fmod(29.0 * k, 360.0), std::fmod(13.0 * k, 180.0)));
   return list;
 }
 
-// The sums and the second pass from counts given by hand: R = 4.
-TEST(ChanceTally, SumsAndSecondPassByHand) {
-  const auto prepared = prepare_chance(twice_seen_parents(), twice_seen_list());
-  const RealisationPass& pass = prepared->pass;
-  const std::size_t a = job_of(*prepared, kIdA), b = job_of(*prepared, kIdB);
-  ASSERT_EQ(40u, pass.truth()[a].kept.size());
-  ASSERT_EQ(3u, pass.truth()[b].kept.size());
-  const std::uint32_t group_a = pass.groups().group_of[pass.truth()[a].kept[0]];
-  ASSERT_NE(0u, group_a);
-
-  // A: X below its 40 in every realisation; Y its others.
-  // B: X 15, 2, 10, 12 against its 3; Y 13, 1, 9, 11, of them 12, 0, 8, 11
-  //    shapes of A.
-  const std::uint32_t xa[] = {30, 35, 25, 28}, ya[] = {2, 0, 3, 1};
-  const std::uint32_t xb[] = {15, 2, 10, 12}, yb[] = {13, 1, 9, 11},
-                      of_a[] = {12, 0, 8, 11};
-  ChanceTally tally(pass);
-  std::vector<ParentCount> counts(prepared->inputs.jobs.size());
-  for (std::size_t r = 0; r < 4; ++r) {
-    counts[a].accepted = xa[r];
-    counts[a].reduced = ya[r];
-    counts[b].accepted = xb[r];
-    counts[b].reduced = yb[r];
-    counts[b].foreign.clear();
-    if (of_a[r] > 0) counts[b].foreign.push_back({group_a, of_a[r]});
-    tally.add(r + 1, counts);
-  }
-  const std::vector<ParentEstimate> e = tally.estimates(4);
-  const double fa = e[a].window_share, fb = e[b].window_share;
-  EXPECT_EQ(0.2, e[a].p);  // 1 / (R + 1): the floor
-  EXPECT_TRUE(e[a].floor);
-  EXPECT_EQ(0.8, e[b].p);  // (1 + 3) / 5
-  EXPECT_FALSE(e[b].floor);
-  // A: mean 1.5, sd sqrt(5/3); no flagged parent but itself.
-  EXPECT_DOUBLE_EQ(1.5 / (1 - fa), e[a].expected);
-  EXPECT_DOUBLE_EQ(1.2909944487358056 / (1 - fa), e[a].spread);
-  EXPECT_EQ(e[a].first_expected, e[a].expected);
-  // B first: mean 8.5, sd sqrt(83/3); second, without A's shapes (Y 1, 1,
-  // 1, 0): mean 0.75, sd 0.5.
-  EXPECT_DOUBLE_EQ(8.5 / (1 - fb), e[b].first_expected);
-  EXPECT_DOUBLE_EQ(std::sqrt(83.0 / 3) / (1 - fb), e[b].first_spread);
-  EXPECT_DOUBLE_EQ(0.75 / (1 - fb), e[b].expected);
-  EXPECT_DOUBLE_EQ(0.5 / (1 - fb), e[b].spread);
-}
-
-// The same through the realisations: the first pass counts A's shapes
-// moved to December as B's background; the second leaves them out.
-TEST(ChanceEstimate, SecondPassLeavesOutTheShapesOfAFarShower) {
+// A's members, dense at their own dates in July, are no background: moved
+// to December they do not count for B, and B's estimate is the same with A
+// in the parent file and without it.
+TEST(ChanceEstimate, DenseGroupsLeaveTheBackgroundWhateverTheParents) {
   ChanceOptions options;
   options.realisations = 99;
-  const ChanceResult result =
+  const ChanceResult both =
       chance_of(twice_seen_parents(), twice_seen_list(), options);
-  ASSERT_EQ(ChanceStatus::Done, result.status);
-  const ParentEstimate& a = result.estimates[0];
-  const ParentEstimate& b = result.estimates[1];
+  ASSERT_EQ(ChanceStatus::Done, both.status);
+  EXPECT_GE(both.heading.dense, 40u);
+  const ParentEstimate& a = both.estimates[0];
+  const ParentEstimate& b = both.estimates[1];
   EXPECT_EQ(40u, a.kept);
   EXPECT_TRUE(a.floor);
   EXPECT_EQ(0.01, a.p);
+  EXPECT_TRUE(a.fdr);
+  EXPECT_EQ(40u, a.kept_at_fdr);
   EXPECT_EQ(3u, b.kept);
-  EXPECT_GT(b.first_expected, 10.0);  // A's shapes in B's window
-  EXPECT_LT(b.expected, 1.0);
-  EXPECT_GT(b.p, 0.5);  // from the full pool: the second pass leaves p
+  EXPECT_LT(b.expected, 1.0);  // A's shapes in B's window do not count
+
+  const ChanceResult alone = chance_of(
+      crlf_lines({kHeaderLine, orbit_text(kIdB, "20181213", 0.973, 0.065,
+                                          153.9, node_on(kDayB), 30.9)}),
+      twice_seen_list(), options);
+  ASSERT_EQ(ChanceStatus::Done, alone.status);
+  const ParentEstimate& b_alone = alone.estimates[0];
+  EXPECT_EQ(b.kept, b_alone.kept);
+  EXPECT_EQ(b.expected, b_alone.expected);
+  EXPECT_EQ(b.spread, b_alone.spread);
+  EXPECT_EQ(b.p, b_alone.p);
+  EXPECT_EQ(b.shares, b_alone.shares);
 }
 
 TEST(ChanceEstimate, WindowsWithoutAndWithOnlyListDates) {
@@ -191,14 +171,12 @@ TEST(ChanceEstimate, WindowsWithoutAndWithOnlyListDates) {
   const ParentEstimate& none = result.estimates[0];
   EXPECT_EQ(0u, none.kept);
   EXPECT_EQ(0.0, none.window_share);
-  EXPECT_TRUE(none.defined);
   EXPECT_EQ(0.0, none.expected);
   EXPECT_EQ(0.0, none.spread);
   EXPECT_EQ(1.0, none.p);
   EXPECT_FALSE(none.floor || none.short_list);
   const ParentEstimate& all = result.estimates[1];
   EXPECT_EQ(1.0, all.window_share);
-  EXPECT_FALSE(all.defined);  // 1 - f = 0
   EXPECT_TRUE(all.short_list);
   EXPECT_EQ(1u, result.heading.active);
 }
@@ -206,7 +184,8 @@ TEST(ChanceEstimate, WindowsWithoutAndWithOnlyListDates) {
 // A list whose dates and shapes were permuted once, the nodes turned as a
 // realisation turns them: no shower stands out in time any more, so the
 // p-values are valid (at most 5 % of them at or below 0.05, within
-// binomial limits) and the expected numbers add up to the numbers kept.
+// binomial limits), the expected numbers add up to the numbers kept, and
+// almost no parent keeps an orbit at an FDR threshold.
 std::string null_list(const std::string& list, std::uint64_t seed) {
   std::vector<LineBuffer> lines;
   std::FILE* file = file_holding(list);
@@ -251,7 +230,7 @@ TEST(ChanceEstimate, NullListsGiveValidPValues) {
   constexpr int kLists = 30;
   constexpr std::uint64_t kR = 199, kSeed = 1;
   const std::string parents = example_parents(), list = example_list();
-  int tests = 0, at_or_below = 0;
+  int tests = 0, at_or_below = 0, with_fdr = 0;
   double chances = 0, chance_variance = 0;
   double kept = 0, expected = 0, variance = 0;
   for (int m = 0; m < kLists; ++m) {
@@ -268,7 +247,7 @@ TEST(ChanceEstimate, NullListsGiveValidPValues) {
           realisation_shapes(kSeed, r, p.pass.orbit_count());
       ASSERT_TRUE(p.pass.run(shape_at.data(), p.team, &counts));
       for (const std::size_t job : p.pass.active())
-        x[job].push_back(counts[job].accepted);
+        x[job].push_back(counts[job].pool);
     }
     for (const std::size_t job : p.pass.active()) {
       const ParentEstimate& e = result.estimates[job];
@@ -278,6 +257,7 @@ TEST(ChanceEstimate, NullListsGiveValidPValues) {
       EXPECT_EQ(double(1 + at_least) / double(kR + 1), e.p) << job;
       ++tests;
       at_or_below += e.p <= 0.05 ? 1 : 0;
+      with_fdr += e.kept_at_fdr > 0 ? 1 : 0;
       // The chance of p <= 0.05 were k any one of the values: at most 9
       // of the others at or above it.
       std::vector<std::uint32_t> values = x[job];
@@ -305,14 +285,16 @@ TEST(ChanceEstimate, NullListsGiveValidPValues) {
     probability *= double(tests - upper) / double(upper + 1) * (0.05 / 0.95);
   }
   std::printf("null lists: %d tests, %d at p <= 0.05 (%.1f by the values, "
-              "binomial limit %d); kept %.0f, expected %.1f (spread %.1f)\n",
+              "binomial limit %d); kept %.0f, expected %.1f (spread %.1f); "
+              "%d with orbits kept at an FDR threshold\n",
               tests, at_or_below, chances, upper, kept, expected,
-              std::sqrt(variance));
+              std::sqrt(variance), with_fdr);
   EXPECT_GT(tests, 200);
   EXPECT_LE(at_or_below, upper);
   EXPECT_LE(chances, 0.05 * tests);
   EXPECT_NEAR(chances, at_or_below, 4 * std::sqrt(chance_variance));
   EXPECT_NEAR(kept, expected, 4 * std::sqrt(variance));
+  EXPECT_LE(with_fdr, tests / 20);
 }
 
 }  // namespace

@@ -7,14 +7,17 @@
 
 #include "catalogue/field_text.h"
 #include "catalogue/table_export.h"
+#include "matching/acceptance.h"
 
-const char kChanceCsvHeader[] = "parent,kept,window_share,expected,spread,p,flags";
+const char kChanceCsvHeader[] =
+    "parent,kept,window_share,expected,spread,p,flags,fdr_threshold,fdr_d,"
+    "fdr_d_prime,kept_at_fdr";
 
 namespace {
 
 constexpr double kLevel = 0.05;  // the level of the false alarms
 constexpr std::uint64_t kLevelInverse = 20;
-constexpr int kShareDecimals = 4, kExpectedDecimals = 3;
+constexpr int kShareDecimals = 4, kExpectedDecimals = 3, kFdrDecimals = 4;
 
 // The value rounded to `decimals` places, as to_chars rounds: exactly,
 // ties to even, the same on every platform.
@@ -45,18 +48,28 @@ std::string flags(const ParentEstimate& e) {
 // value that is not defined).
 struct Cells {
   std::string kept, share, expected, spread, p, flags;
+  std::string fdr_r, fdr_d, fdr_dp, kept_at_fdr;
 };
 
-Cells cells_of(const ReportHeading& heading, const ParentEstimate& e) {
+Cells cells_of(const ReportHeading& heading, const ParentJob& job,
+               const ParentEstimate& e) {
   Cells c;
   c.kept = std::to_string(e.kept);
   c.share = fixed(e.window_share, kShareDecimals);
-  if (e.defined) {
-    c.expected = fixed(e.expected, kExpectedDecimals);
-    c.spread = fixed(e.spread, kExpectedDecimals);
-  }
+  c.expected = fixed(e.expected, kExpectedDecimals);
+  c.spread = fixed(e.spread, kExpectedDecimals);
   c.p = fixed(e.p, p_decimals(heading.realisations));
   c.flags = flags(e);
+  if (e.fdr) {
+    // The limits the threshold means, of the criteria the mode computes.
+    const Limits& limits = limits_for(job.reference_id);
+    c.fdr_r = fixed(e.fdr_r, kFdrDecimals);
+    if (job.mode != CriterionMode::DPrimeOnly)
+      c.fdr_d = fixed(e.fdr_r * double(limits.first), kFdrDecimals);
+    if (job.mode != CriterionMode::DOnly)
+      c.fdr_dp = fixed(e.fdr_r * double(limits.second), kFdrDecimals);
+  }
+  c.kept_at_fdr = std::to_string(e.kept_at_fdr);
   return c;
 }
 
@@ -91,38 +104,44 @@ std::string report_table(const ReportHeading& heading,
            " with list dates in their window: " +
            false_alarms(heading) +
            " false alarms expected at p <= 0.05\r\n";
+  table += "background: the list less " + std::to_string(heading.dense) +
+           " orbit lines in groups dense at their own dates, on shuffled "
+           "dates\r\n";
+  table += "p: how often the background alone keeps k or more; a small p "
+           "says over-dense here, not which orbits are members\r\n";
 
   std::vector<Cells> rows;
   rows.reserve(estimates.size());
-  for (const ParentEstimate& e : estimates) {
-    rows.push_back(cells_of(heading, e));
-    if (!e.defined) rows.back().expected = rows.back().spread = "-";
+  for (std::size_t k = 0; k < estimates.size(); ++k) {
+    rows.push_back(cells_of(heading, jobs[k], estimates[k]));
+    Cells& row = rows.back();
+    for (std::string* cell : {&row.fdr_r, &row.fdr_d, &row.fdr_dp})
+      if (cell->empty()) *cell = "-";
   }
-  // Each number column as wide as its widest cell or its title.
-  Cells titles{"kept", "window", "expected", "spread", "p", "flags"};
+  // Each column as wide as its widest cell or its title.
+  Cells titles{"kept",  "window", "expected", "spread", "p",
+               "flags", "fdr_r",  "fdr_d",    "fdr_d'", "kept_fdr"};
   const auto width = [&](std::string Cells::*cell) {
     std::size_t w = (titles.*cell).size();
     for (const Cells& row : rows) w = std::max(w, (row.*cell).size());
     return w;
   };
-  const std::size_t kept_width = width(&Cells::kept),
-                    share_width = width(&Cells::share),
-                    expected_width = width(&Cells::expected),
-                    spread_width = width(&Cells::spread),
-                    p_width = width(&Cells::p);
   const auto line_of = [&](std::string_view parent, const Cells& c) {
     std::string line(parent);
-    line += "  ";
-    pad_left(&line, c.kept, kept_width);
-    line += "  ";
-    pad_left(&line, c.share, share_width);
-    line += "  ";
-    pad_left(&line, c.expected, expected_width);
-    line += "  ";
-    pad_left(&line, c.spread, spread_width);
-    line += "  ";
-    pad_left(&line, c.p, p_width);
-    if (!c.flags.empty()) line += "  " + c.flags;
+    for (std::string Cells::*cell :
+         {&Cells::kept, &Cells::share, &Cells::expected, &Cells::spread,
+          &Cells::p}) {
+      line += "  ";
+      pad_left(&line, c.*cell, width(cell));
+    }
+    // The flags, left-aligned, then the columns added after them.
+    line += "  " + c.flags;
+    line.append(width(&Cells::flags) - c.flags.size(), ' ');
+    for (std::string Cells::*cell :
+         {&Cells::fdr_r, &Cells::fdr_d, &Cells::fdr_dp, &Cells::kept_at_fdr}) {
+      line += "  ";
+      pad_left(&line, c.*cell, width(cell));
+    }
     return line + "\r\n";
   };
   table += line_of("parent", titles);
@@ -138,11 +157,13 @@ std::string report_csv(const ReportHeading& heading,
                        const std::vector<ParentEstimate>& estimates) {
   std::string csv = std::string(kChanceCsvHeader) + "\r\n";
   for (std::size_t k = 0; k < estimates.size(); ++k) {
-    const Cells c = cells_of(heading, estimates[k]);
+    const Cells c = cells_of(heading, jobs[k], estimates[k]);
     const std::string_view id(jobs[k].reference_id.data(),
                               jobs[k].reference_id.size());
     csv += text_cell(trim(id)) + "," + c.kept + "," + c.share + "," +
-           c.expected + "," + c.spread + "," + c.p + "," + c.flags + "\r\n";
+           c.expected + "," + c.spread + "," + c.p + "," + c.flags + "," +
+           c.fdr_r + "," + c.fdr_d + "," + c.fdr_dp + "," + c.kept_at_fdr +
+           "\r\n";
   }
   return csv;
 }

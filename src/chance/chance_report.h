@@ -39,6 +39,7 @@ struct ReportHeading {
   std::size_t orbits = 0;   // orbit lines in the list
   std::size_t parents = 0;  // parent orbit lines
   std::size_t active = 0;   // of them with f > 0
+  std::size_t dense = 0;    // orbit lines in dense groups (dense_groups.h)
 };
 
 // The false alarms expected at p <= 0.05, as the heading writes them

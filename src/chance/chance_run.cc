@@ -98,4 +98,5 @@ void run_chance(std::FILE* parent_file, std::FILE* list_file,
   result->heading.orbits = pass.orbit_count();
   result->heading.parents = inputs.jobs.size();
   result->heading.active = pass.active().size();
+  result->heading.dense = pass.dense_count();
 }

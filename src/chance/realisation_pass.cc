@@ -1,8 +1,9 @@
 #include "chance/realisation_pass.h"
 
 #include <algorithm>
-#include <map>
+#include <cmath>
 
+#include "chance/dense_groups.h"
 #include "chance/sun_longitude.h"
 #include "matching/acceptance.h"
 #include "table/days.h"
@@ -14,27 +15,6 @@ constexpr std::size_t kPositionsPerTask = 4096;
 
 // The node field (Ω), the fourth of the element fields.
 constexpr int kNodeColumn = kElementColumn + 3 * kElementWidth;
-
-// The parents' kept sets as groups of shapes (KeptGroups).
-KeptGroups group_kept_sets(const std::vector<ParentTruth>& truth,
-                           std::size_t orbits) {
-  std::vector<std::vector<std::uint32_t>> owners(orbits);
-  for (std::size_t job = 0; job < truth.size(); ++job)
-    for (const std::uint32_t ordinal : truth[job].kept)
-      owners[ordinal].push_back(std::uint32_t(job));
-  KeptGroups groups;
-  groups.group_of.assign(orbits, 0);
-  groups.owners.emplace_back();
-  std::map<std::vector<std::uint32_t>, std::uint32_t> numbers;
-  for (std::size_t ordinal = 0; ordinal < orbits; ++ordinal) {
-    if (owners[ordinal].empty()) continue;
-    const auto [at, added] = numbers.emplace(
-        owners[ordinal], std::uint32_t(groups.owners.size()));
-    if (added) groups.owners.push_back(owners[ordinal]);
-    groups.group_of[ordinal] = at->second;
-  }
-  return groups;
-}
 
 // The orbit lines of the list in each day class, by base day, summed:
 // how many lie in a day window.
@@ -85,6 +65,19 @@ class DayCounts {
 
 }  // namespace
 
+double scaled_distance(CriterionMode mode, const Limits& limits, float d,
+                       float dp) {
+  double r = INFINITY;
+  // Written so that a NaN value does not count.
+  const auto take = [&r](float value, float limit) {
+    const double scaled = double(value) / double(limit);
+    if (scaled < r) r = scaled;
+  };
+  if (mode != CriterionMode::DPrimeOnly) take(d, limits.first);
+  if (mode != CriterionMode::DOnly) take(dp, limits.second);
+  return r;
+}
+
 RealisationPass::Prepared RealisationPass::prepare(
     const OrbitList& list, const std::vector<ParentJob>& jobs,
     const AngleConstants& angles, WorkerTeam& team) {
@@ -120,10 +113,25 @@ RealisationPass::Prepared RealisationPass::prepare(
       failed[job] = 1;
       return;
     }
-    truth.kept.reserve(accepted.orbits.size());
-    for (const Accepted::Orbit& orbit : accepted.orbits)
+    // In list order, with their scaled distances.
+    const Limits& limits = limits_for(jobs[job].reference_id);
+    std::vector<Accepted::Orbit> kept(accepted.orbits.begin(),
+                                      accepted.orbits.end());
+    std::sort(kept.begin(), kept.end(),
+              [](const Accepted::Orbit& a, const Accepted::Orbit& b) {
+                return a.ordinal < b.ordinal;
+              });
+    for (const Accepted::Orbit& orbit : kept) {
       truth.kept.push_back(std::uint32_t(orbit.ordinal));
-    std::sort(truth.kept.begin(), truth.kept.end());
+      truth.kept_r.push_back(
+          scaled_distance(jobs[job].mode, limits, orbit.first, orbit.second));
+      truth.kept_days.push_back(orbit.line_day);
+      truth.kept_values.push_back({orbit.first, orbit.second});
+    }
+    truth.levels = truth.kept_r;
+    std::sort(truth.levels.begin(), truth.levels.end());
+    truth.levels.erase(std::unique(truth.levels.begin(), truth.levels.end()),
+                       truth.levels.end());
     truth.window = day_counts.window(jobs[job]);
   });
   if (std::find(failed.begin(), failed.end(), 1) != failed.end())
@@ -131,7 +139,6 @@ RealisationPass::Prepared RealisationPass::prepare(
   active_.clear();
   for (std::size_t job = 0; job < jobs.size(); ++job)
     if (truth_[job].window > 0) active_.push_back(job);
-  groups_ = group_kept_sets(truth_, orbits);
 
   // The shapes, as the lines read.
   if (!shapes_.reset(orbits)) return Prepared::NoMemory;
@@ -162,6 +169,26 @@ RealisationPass::Prepared RealisationPass::prepare(
   });
   if (std::find(unread.begin(), unread.end(), 1) != unread.end())
     return Prepared::ListChanged;
+
+  // The dense groups, grid by grid.
+  if (!dense_.reset(orbits)) return Prepared::NoMemory;
+  std::fill(dense_.data(), dense_.data() + orbits, std::uint8_t(0));
+  {
+    Uninitialized<std::uint64_t> cells;
+    if (!cells.reset(orbits)) return Prepared::NoMemory;
+    for (int grid = 0; grid < 2; ++grid) {
+      team.run(tasks, [&](std::size_t task) {
+        const std::size_t to = std::min(orbits, (task + 1) * kPositionsPerTask);
+        for (std::size_t o = task * kPositionsPerTask; o < to; ++o)
+          cells[o] = dense_cell(shapes_[o].elements, shapes_[o].node_degrees,
+                                shapes_[o].day, angles, grid);
+      });
+      if (!mark_dense_cells(cells.data(), orbits, dense_.data()))
+        return Prepared::NoMemory;
+    }
+  }
+  dense_count_ = std::size_t(
+      std::count(dense_.data(), dense_.data() + orbits, std::uint8_t(1)));
 
   // The synthetic list: the list's one section, rows and slots of its own.
   bool with_s = false;
@@ -236,32 +263,22 @@ void RealisationPass::place_shapes(const std::uint32_t* shape_at,
 bool RealisationPass::count_job(std::size_t job, const std::uint32_t* shape_at,
                                 ParentCount* count) const {
   count->accepted = 0;
-  count->reduced = 0;
-  count->foreign.clear();
+  count->pool = 0;
+  count->ranks.clear();
   Accepted accepted;
-  if (!find_accepted(synthetic_, synthetic_.sections[0], (*jobs_)[job],
-                     angles_, &accepted))
+  const ParentJob& parent = (*jobs_)[job];
+  if (!find_accepted(synthetic_, synthetic_.sections[0], parent, angles_,
+                     &accepted))
     return false;
-  std::vector<std::uint32_t> foreign;
+  const Limits& limits = limits_for(parent.reference_id);
+  const std::vector<double>& levels = truth_[job].levels;
   for (const Accepted::Orbit& orbit : accepted.orbits) {
     ++count->accepted;
-    const std::uint32_t group = groups_.group_of[shape_at[orbit.ordinal]];
-    if (group == 0) {
-      ++count->reduced;
-      continue;
-    }
-    const std::vector<std::uint32_t>& owners = groups_.owners[group];
-    if (std::binary_search(owners.begin(), owners.end(), std::uint32_t(job)))
-      continue;  // a shape of its own kept set
-    ++count->reduced;
-    foreign.push_back(group);
-  }
-  std::sort(foreign.begin(), foreign.end());
-  for (const std::uint32_t group : foreign) {
-    if (!count->foreign.empty() && count->foreign.back().group == group)
-      ++count->foreign.back().count;
-    else
-      count->foreign.push_back({group, 1});
+    if (dense_[shape_at[orbit.ordinal]] != 0) continue;
+    ++count->pool;
+    const double r = scaled_distance(parent.mode, limits, orbit.first, orbit.second);
+    count->ranks.push_back(std::uint32_t(
+        std::lower_bound(levels.begin(), levels.end(), r) - levels.begin()));
   }
   return true;
 }

@@ -14,55 +14,57 @@
 // and the acceptance test, each term computed on first use.
 //
 // What the real list gives each parent is found first, by the same
-// matcher: k, the orbit lines kept; K, their shapes; the orbit lines whose
-// date passes the window (f·N).
+// matcher: k, the orbit lines kept, and their scaled distances; the orbit
+// lines whose date passes the window (f·N). The shapes of the list's
+// groups dense at their own dates (dense_groups.h) are no background: a
+// realisation places them as the others, but counts only the others.
 #ifndef DCR_CHANCE_REALISATION_PASS_H_
 #define DCR_CHANCE_REALISATION_PASS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "criteria/criteria.h"
+#include "matching/acceptance.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
 #include "orbit_types.h"
 #include "util/uninitialized.h"
 #include "util/worker_team.h"
 
+// The scaled distance of an accepted orbit: r = min(D / D_max, D' / D'_max)
+// over the criteria the parent's mode computes (D alone, D' alone, or D
+// with D', D' with ten-fold weights or S), in double from the float values
+// and limits; a NaN value does not count, +inf when none is left. An orbit
+// that a criterion accepts has r <= 1.
+double scaled_distance(CriterionMode mode, const Limits& limits, float d,
+                       float dp);
+
 // What the real list gives a parent.
 struct ParentTruth {
   std::vector<std::uint32_t> kept;  // K: ordinals of the kept orbit lines,
                                     // in list order; k = kept.size()
+  std::vector<double> kept_r;       // the scaled distance of each, as kept
+  // The day number each was taken at (year wrap included), and its values
+  // as the mode leaves them, for the membership table.
+  std::vector<std::int32_t> kept_days;
+  std::vector<std::array<float, 2>> kept_values;
+  std::vector<double> levels;       // the distinct values of kept_r,
+                                    // ascending
   std::size_t window = 0;           // orbit lines whose date passes the
                                     // window; f = window / N
 };
 
-// The shapes kept by the parents, in groups: the shapes kept by the same
-// parents form one group, so that a realisation counts the kept shapes a
-// parent accepts by group, and the second pass can leave out any parent's
-// set afterwards.
-struct KeptGroups {
-  std::vector<std::uint32_t> group_of;  // by ordinal; 0: kept by no parent
-  std::vector<std::vector<std::uint32_t>> owners;  // by group: the parents
-                                                   // (job numbers) that keep
-                                                   // its shapes, ascending;
-                                                   // owners[0] is empty
-};
-
-// The accepted synthetic orbits whose shapes one group holds.
-struct GroupCount {
-  std::uint32_t group;
-  std::uint32_t count;
-};
-
 // What one realisation gives one parent.
 struct ParentCount {
-  std::uint32_t accepted = 0;  // X: synthetic orbits accepted
-  std::uint32_t reduced = 0;   // Y: of those, the shapes not in its own K
-  // Of those in Y, the shapes of other parents' kept sets, by group in
-  // ascending order.
-  std::vector<GroupCount> foreign;
+  std::uint32_t accepted = 0;  // synthetic orbits accepted
+  std::uint32_t pool = 0;      // X: of those, the shapes of the background
+                               // (no dense group's)
+  // Of those in X, the level of each: the first of the parent's levels at
+  // or above its scaled distance (levels.size() for those beyond them all).
+  std::vector<std::uint32_t> ranks;
 };
 
 class RealisationPass {
@@ -75,7 +77,7 @@ class RealisationPass {
   };
 
   // Prepares what every realisation shares: the truth of each parent, the
-  // kept groups, the shape of every orbit line and the synthetic list.
+  // shape of every orbit line, the dense groups and the synthetic list.
   //   list    indexed (load_orbit_list), one section, no unreadable orbit
   //           line, with the terms the jobs' modes need; held by reference
   //   jobs    the parents' passes (foresee_passes); held by reference
@@ -87,7 +89,9 @@ class RealisationPass {
   std::size_t orbit_count() const { return std::size_t(list_->orbits); }
   const std::vector<ParentJob>& jobs() const { return *jobs_; }
   const std::vector<ParentTruth>& truth() const { return truth_; }
-  const KeptGroups& groups() const { return groups_; }
+  // 1 for the ordinals whose shapes are in dense groups, by ordinal.
+  const std::uint8_t* dense() const { return dense_.data(); }
+  std::size_t dense_count() const { return dense_count_; }
   // The jobs with a list date in their window, ascending: the only ones a
   // realisation can give anything.
   const std::vector<std::size_t>& active() const { return active_; }
@@ -129,7 +133,8 @@ class RealisationPass {
   AngleConstants angles_;
   std::vector<ParentTruth> truth_;
   std::vector<std::size_t> active_;
-  KeptGroups groups_;
+  Uninitialized<std::uint8_t> dense_;
+  std::size_t dense_count_ = 0;
   Uninitialized<Shape> shapes_;                // by ordinal
   Uninitialized<std::int16_t> position_day_;   // base day, by ordinal
   Uninitialized<std::uint8_t> position_class_;  // day class, by ordinal

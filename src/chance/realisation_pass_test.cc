@@ -130,7 +130,8 @@ TEST(RealisationPass, KeepsAndWindowsAsTheTwoFileRun) {
 }
 
 // With every shape at its own date, the synthetic list is the list: each
-// parent accepts exactly what it keeps, all of it its own.
+// parent accepts exactly what it keeps, and counts of it the shapes that
+// are in no dense group.
 TEST(RealisationPass, ShapesAtTheirOwnDatesAreKeptAsTheListIs) {
   const auto prepared = prepare_chance(example_parents(), example_list());
   PreparedChance& p = *prepared;
@@ -142,7 +143,10 @@ TEST(RealisationPass, ShapesAtTheirOwnDatesAreKeptAsTheListIs) {
   for (std::size_t job = 0; job < counts.size(); ++job) {
     EXPECT_EQ(p.pass.truth()[job].kept.size(), counts[job].accepted)
         << "job " << job;
-    EXPECT_EQ(0u, counts[job].reduced) << "job " << job;
+    std::uint32_t background = 0;
+    for (const std::uint32_t ordinal : p.pass.truth()[job].kept)
+      background += p.pass.dense()[ordinal] == 0 ? 1 : 0;
+    EXPECT_EQ(background, counts[job].pool) << "job " << job;
     kept += counts[job].accepted;
   }
   EXPECT_GT(kept, 200u);
@@ -264,7 +268,8 @@ TEST(RealisationPass, IndexByDaysAndBinsOfQGivesWhatOrbitsGiveOneByOne) {
 
 // E[X] = (1/N) Σ_j Σ_d accept(shape j at the date of position d), without
 // draws: each shape reaches each position with probability 1/N. The mean
-// of the realisations lies within 4 standard errors of it.
+// of the realisations lies within 4 standard errors of it, for all shapes
+// and for the background's (the shapes in no dense group).
 TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
   const std::string list = example_list();
   const auto prepared = prepare_chance(example_parents(), list);
@@ -287,7 +292,7 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
   for (const std::string id : {"004GEM", "529EHY", "019MON"}) {
     const std::size_t job = job_of(p, id);
     const ParentJob& parent = p.inputs.jobs[job];
-    double expected = 0;
+    double expected = 0, background = 0;
     for (std::size_t d = 0; d < n; ++d) {
       KeptFields kept;
       kept.reference_day = parent.reference_day;
@@ -307,25 +312,39 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
                        orbit_terms(moved, p.angles), p.angles, &kept.first,
                        &kept.second);
         LineBuffer line = blank_line();
-        if (accept_child(kept, line)) expected += 1;
+        if (!accept_child(kept, line)) continue;
+        expected += 1;
+        background += p.pass.dense()[j] == 0 ? 1 : 0;
       }
     }
     expected /= double(n);
+    background /= double(n);
 
     constexpr int kRealisations = 400;
-    double sum = 0, squares = 0;
+    double sums[2] = {}, squares[2] = {};
     std::vector<ParentCount> counts;
     for (int r = 1; r <= kRealisations; ++r) {
       const std::vector<std::uint32_t> shape_at = realisation_shapes(5, std::uint64_t(r), n);
       ASSERT_TRUE(p.pass.run(shape_at.data(), p.team, &counts));
-      sum += counts[job].accepted;
-      squares += double(counts[job].accepted) * counts[job].accepted;
+      const double x[2] = {double(counts[job].accepted),
+                           double(counts[job].pool)};
+      for (int k = 0; k < 2; ++k) {
+        sums[k] += x[k];
+        squares[k] += x[k] * x[k];
+      }
     }
-    const double mean = sum / kRealisations;
-    const double sd =
-        std::sqrt((squares - sum * mean) / (kRealisations - 1));
-    EXPECT_GT(expected, 0.5) << id;
-    EXPECT_NEAR(expected, mean, 4 * sd / std::sqrt(kRealisations)) << id;
+    const double closed_form[2] = {expected, background};
+    for (int k = 0; k < 2; ++k) {
+      const double mean = sums[k] / kRealisations;
+      const double sd =
+          std::sqrt((squares[k] - sums[k] * mean) / (kRealisations - 1));
+      EXPECT_GT(closed_form[k], 0.5) << id;
+      EXPECT_NEAR(closed_form[k], mean, 4 * sd / std::sqrt(kRealisations))
+          << id << " " << k;
+    }
+    if (id == "004GEM") {
+      EXPECT_LT(background, expected);
+    }
   }
 }
 

@@ -31,21 +31,31 @@ kept exactly as that run keeps it (within 5 days and D <= 0.2 or D' <= 0.1;
 The background is made of the list itself, R times over: each realisation
 gives every orbit's e, q, omega and i the date of another orbit, drawn at
 random (a permutation), and turns its node with the Sun by the days between
-the two dates. Then, for every parent:
+the two dates. The shapes of the list's groups that are dense at their own
+dates (its showers, found from the list alone: a cell of q, e, i, omega and
+ten days holding far more orbits than shuffled dates would put there) are
+no background: they take dates but do not count. Then, for every parent:
   kept      k, the orbits of LIST kept
   window    f, the share of LIST whose date lies in the parent's window
-  expected  the orbits expected to be kept by chance: the mean over the
-            realisations of the synthetic orbits kept, leaving out the
-            shapes of the parent's own k (and of parents at the floor more
-            than 10 days away), divided by 1 - f
-  spread    their standard deviation, divided by 1 - f
-  p         (1 + the realisations keeping k or more) / (R + 1)
+  expected  the background orbits expected to be kept by chance: the mean
+            over the realisations (no correction factor)
+  spread    their standard deviation
+  p         (1 + the realisations keeping k or more of the background)
+            / (R + 1): how often the background alone keeps k or more
   flags     floor: p is 1 / (R + 1), the smallest R allows; short: f > 0.2,
             the list is too short in time to tell a shower from the
             background
+  fdr_r     the FDR threshold: the largest scaled distance r = min(D/0.2,
+            D'/0.1) (of the criteria in use, 0.3 and 0.15 under QZN) of a
+            kept orbit whose chance share is at most 0.05; the chance share
+            of an orbit at r is the background expected at r or below over
+            the orbits kept at r or below, made monotone (a q-value)
+  fdr_d, fdr_d'  the D and D' (or S) that threshold means
+  kept_fdr  the orbits kept at or below it
 A parent without a date of LIST in its window has k, expected and spread 0
-and p = 1. The heading names R, the seed, the list's size and the false
-alarms expected: the parents with f > 0, times 0.05.
+and p = 1. The heading names R, the seed, the list's size, the false
+alarms expected (the parents with f > 0, times 0.05) and the orbits of the
+dense groups.
 
 Options
 )";
@@ -84,7 +94,8 @@ struct ChanceSettings {
 constexpr Option<ChanceSettings> kOptions[] = {
     {"-o", "REPORT.csv",
      "write the report as CSV too (UTF-8, RFC 4180, CR LF):\n"
-     "parent,kept,window_share,expected,spread,p,flags; it\n"
+     "parent,kept,window_share,expected,spread,p,flags,\n"
+     "fdr_threshold,fdr_d,fdr_d_prime,kept_at_fdr; it\n"
      "appears when complete",
      [](const OptionUse& use, ChanceSettings* settings) {
        settings->output = std::string(use.value);

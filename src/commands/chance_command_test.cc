@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chance/chance_report.h"
 #include "messages/messages.h"
 #include "support/chance_fixtures.h"
 #include "support/test_support.h"
@@ -90,8 +91,8 @@ TEST(ChanceCommand, ReportsTableCsvAndSummary) {
   // うち p <= 0.05 は 0 件（偶然でも 0.05 件）
   EXPECT_EQ(line(message::chance_summary(1, 3, 2, 1, 0, "0.05")), result.err);
   const std::string csv = read_file(dir.file("r.csv"));
-  EXPECT_EQ(0u, csv.find("parent,kept,window_share,expected,spread,p,flags\r\n"
-                         "004GEM,2,1.0000,,,"));
+  EXPECT_EQ(0u, csv.find(std::string(kChanceCsvHeader) +
+                         "\r\n004GEM,2,1.0000,"));
   EXPECT_EQ(std::vector<std::string>({"l.out", "p.out", "r.csv"}),
             [&] {
               std::vector<std::string> names;
