@@ -1,7 +1,8 @@
 // Runs of the built program in which something goes wrong: a write that
 // fails, an output that cannot be replaced, a console that ends, an element
 // field that cannot be read. Each must end with the two-line report and exit
-// status 1, keep what was written so far and leave the input as it was.
+// status 1 and leave the input as it was; a failed write keeps the old
+// output, an unreadable field what was written up to it.
 // Then tables with stray bytes, a huge line and ten million lines, which must
 // simply work with flat memory.
 #include <algorithm>
@@ -62,7 +63,7 @@ Annotated annotated_by_program(const std::string& table) {
           run.console.substr(0, run.console.size() - prompt.size())};
 }
 
-TEST(FaultInjection, FailedWriteKeepsWhatFitsAndReports) {
+TEST(FaultInjection, FailedWriteKeepsTheOldOutputAndReports) {
   // One section each, so that no progress line comes before the report.
   const std::string table = orbit_table(20000, 0, 20000);  // 1.8 MB output
   const std::string small = orbit_table(30);  // fits the output buffer
@@ -97,17 +98,15 @@ TEST(FaultInjection, FailedWriteKeepsWhatFitsAndReports) {
     ASSERT_EQ(0, reference.exit_status);
     ASSERT_GT(complete.size(), std::size_t(c.limit));
 
+    // An old output of an earlier run: it stays, byte for byte, and the
+    // temporary file goes.
+    const std::string old = "old output\r\n";
+    write_file(limited.file(c.name), old);
+    const auto before = files_in(limited.path());
     const ProgramRun run = run_program(limited.path(), c.answer, {c.limit});
     EXPECT_EQ(1, run.exit_status);
     EXPECT_EQ(kPromptBytes + error_report(kOutputWrite, c.where), run.console);
-    auto files = files_in(limited.path());
-    EXPECT_TRUE(complete.substr(0, std::size_t(c.limit)) == files[c.name]);
-    files.erase(c.name);
-    EXPECT_EQ(files_in(full.path()).size() - 1, files.size());
-    EXPECT_EQ(table, files["t.txt"]);
-    EXPECT_EQ(small, files["s.txt"]);
-    EXPECT_EQ(parents, files["KIDO-OYA.out"]);
-    EXPECT_EQ(list, files["KIDO-ALL.out"]);
+    EXPECT_EQ(before, files_in(limited.path()));
   }
 }
 

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/output_file.h"
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
 #include "commands/options.h"
 #include "messages/messages.h"
+#include "output/output_set.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
 
@@ -170,6 +170,10 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
         kCommand);
 
   const std::string parents_name(operands[0]), list_name(operands[1]);
+  // Armed for the whole run; the CSV's temporary file is made once the
+  // report is computed.
+  OutputSet outputs(command_reports(
+      err, output ? *output : message::standard_output()));
   for (const std::string& input : {parents_name, list_name}) {
     if (output && same_file(output->c_str(), input.c_str())) {
       write_message(err, message::output_is_input(input));
@@ -187,13 +191,6 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     write_message(err, message::run_failed(FailureKind::InputOpen, list_name));
     return 1;
   }
-  OutputFile csv_file;
-  if (output && !csv_file.open(*output)) {
-    std::fclose(parents);
-    std::fclose(list);
-    write_message(err, message::cannot_write(*output));
-    return 1;
-  }
 
   ChanceResult result;
   run_chance(parents, list, settings.options, thread_count(settings.threads),
@@ -205,12 +202,18 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   // The CSV first: when it cannot be written, nothing is reported.
-  if (output && (!write_all(csv_file.file(),
-                            report_csv(result.heading, result.jobs,
-                                       result.estimates)) ||
-                 !csv_file.commit())) {
-    write_message(err, message::cannot_write(*output));
-    return 1;
+  if (output) {
+    std::FILE* csv = outputs.stage(*output);
+    if (csv != nullptr &&
+        !write_all(csv, report_csv(result.heading, result.jobs,
+                                   result.estimates))) {
+      outputs.abandon();
+      csv = nullptr;
+    }
+    if (csv == nullptr || !outputs.commit()) {
+      write_message(err, message::cannot_write(*output));
+      return 1;
+    }
   }
   if (!write_all(out,
                  report_table(result.heading, result.jobs, result.estimates))) {

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue/output_file.h"
 #include "catalogue/table_export.h"
 #include "commands/options.h"
 #include "messages/messages.h"
+#include "output/output_set.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 
@@ -100,6 +100,8 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return command_line_error(err, message::one_file(), kCommand);
 
   const std::string name(operands[0]);
+  const std::string output_name = output ? *output : message::standard_output();
+  OutputSet outputs(command_reports(err, output_name));
   if (output && same_file(output->c_str(), name.c_str())) {
     write_message(err, message::output_is_input(name));
     return 1;
@@ -119,15 +121,23 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   table.rewind();
 
-  OutputFile csv_file;
-  const std::string output_name = output ? *output : message::standard_output();
-  bool written = !output || csv_file.open(*output);
-  written = written &&
-            write_csv(table, kind.value_or(TableKind::Annotated),
-                      output ? csv_file.file() : out);
+  std::FILE* csv =
+      output ? outputs.stage(*output) : outputs.add_stream(out, output_name);
+  if (csv == nullptr) {
+    std::fclose(file);
+    write_message(err, message::cannot_write(outputs.failed_name()));
+    return 1;
+  }
+  const bool written =
+      write_csv(table, kind.value_or(TableKind::Annotated), csv);
   std::fclose(file);
-  if (!written || (output && !csv_file.commit())) {
+  if (!written) {
+    outputs.abandon();
     write_message(err, message::cannot_write(output_name));
+    return 1;
+  }
+  if (!outputs.commit()) {
+    write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
   return 0;

@@ -9,10 +9,10 @@
 #include "catalogue/field_text.h"
 #include "catalogue/line_source.h"
 #include "platform/console_encoding.h"
-#include "catalogue/output_file.h"
 #include "catalogue/table_line.h"
 #include "commands/options.h"
 #include "messages/messages.h"
+#include "output/output_set.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
 
@@ -260,11 +260,11 @@ class TableWriter {
     }
   }
 
-  // returns false when a write has failed
-  [[nodiscard]] bool flush() {
-    const bool table_ok = table_.flush();
-    return (!map_ || map_->flush()) && table_ok;
-  }
+  // Writes what is buffered.
+  //   returns false when a write of the table has failed
+  [[nodiscard]] bool flush_table() { return table_.flush(); }
+  //   returns false when a write of the map has failed
+  [[nodiscard]] bool flush_map() { return !map_ || map_->flush(); }
 
   const ImportTally& tally() const { return tally_; }
 
@@ -289,19 +289,22 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (const int status = parse_arguments(argc, argv, out, err, &settings);
       status != kGoOn)
     return status;
-  if (!check_inputs(settings, err)) return 1;
-
-  OutputFile table_file, map_file;
   const bool with_map = settings.qzn || settings.map;
   const std::string output_name =
       settings.output ? *settings.output : message::standard_output();
-  if (settings.output && (!table_file.open(*settings.output) ||
-                          (with_map && !map_file.open(*settings.output + ".map")))) {
-    write_message(err, message::cannot_write(output_name));
+  OutputSet outputs(command_reports(err, output_name));
+  if (!check_inputs(settings, err)) return 1;
+
+  std::FILE* table = settings.output ? outputs.stage(*settings.output)
+                                     : outputs.add_stream(out, output_name);
+  std::FILE* map = table != nullptr && with_map
+                       ? outputs.stage(*settings.output + ".map")
+                       : nullptr;
+  if (table == nullptr || (with_map && map == nullptr)) {
+    write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
-  TableWriter writer(settings, settings.output ? table_file.file() : out,
-                     with_map ? map_file.file() : nullptr);
+  TableWriter writer(settings, table, map);
   std::vector<ReadOutcome> outcomes;
   std::string line;
   for (const std::string& name : settings.files) {
@@ -327,9 +330,15 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return 1;
     }
   }
-  if (!writer.flush() || (settings.output && !table_file.commit()) ||
-      (with_map && !map_file.commit())) {
-    write_message(err, message::cannot_write(output_name));
+  const bool table_written = writer.flush_table();
+  if (!table_written || !writer.flush_map()) {
+    outputs.abandon();
+    write_message(err, message::cannot_write(
+                           table_written ? *settings.output + ".map" : output_name));
+    return 1;
+  }
+  if (!outputs.commit()) {
+    write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
   write_message(err, message::imported(writer.tally()));

@@ -2,9 +2,12 @@
 // Without arguments the dialogue; with them the command line for scripts
 // (dcr annotate, match, import, export, chance; dcr --help).
 #include <cstdio>
+#include <string>
 
 #include "commands/command_line.h"
+#include "messages/messages.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/failure_report.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
@@ -13,6 +16,14 @@ int main(int argc, char** argv) {
   set_binary_console();
   ignore_write_signals();
   const ConsoleStreams console = open_console();
+  // What the console gets, in its encoding, when memory runs out where
+  // nothing else can report it.
+  static const std::string no_memory =
+      argc <= 1 ? console_bytes(ConsoleChannel::Output,
+                                failure_report_bytes(
+                                    {FailureKind::NoMemory, FailureWhere::Prompt}))
+                : no_memory_report();
+  install_last_resort(no_memory, argc <= 1 ? 1 : 2);
   int status = 0;
   if (argc <= 1) {
     status = run_dialogue(console.in, console.out) ? 0 : 1;

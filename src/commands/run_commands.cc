@@ -17,10 +17,6 @@
 
 namespace {
 
-// The descriptor that the err stream's bytes end in, where a signal handler
-// writes the report of an interrupted run itself.
-constexpr int kStandardError = 2;
-
 constexpr char kAnnotateBefore[] =
     R"(usage: dcr annotate [-o OUT] [--threads N] TABLE...
 
@@ -144,14 +140,6 @@ std::string output_beside(std::string_view table) {
          single_file_output_name(table.substr(folder));
 }
 
-// What the err stream's terminal gets when a signal interrupts the run that
-// writes `output`.
-std::string interrupted_report(std::string_view output) {
-  return console_bytes(
-      ConsoleChannel::Error,
-      message::run_failed(FailureKind::Interrupted, output) + "\r\n");
-}
-
 // What the message of a failed run names: the file, and the line of it
 // where the failure lies in one.
 struct FailurePlace {
@@ -206,10 +194,9 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   for (const std::string_view table : files) {
     const std::string output =
         arguments.output ? std::string(*arguments.output) : output_beside(table);
-    const std::string report = interrupted_report(output);
     Failure failure;
     if (!annotate_file(table, output, state, angles,
-                       {err, kStandardError, report}, &failure, options)) {
+                       command_reports(err, output), &failure, options)) {
       report_failure(err, failure, {table}, output);
       status = 1;
       continue;
@@ -243,7 +230,6 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   const std::string_view parents = files[0];
   const std::string_view list = files[1];
   const std::string output(arguments.output.value_or(kMatchFileName));
-  const std::string report = interrupted_report(output);
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
   TwoFileStats stats;
@@ -262,16 +248,29 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     options.members = members->table();
   }
   Failure failure;
+  // The output and the membership table appear together or not at all.
+  std::optional<OutputSet> group;
+  if (members) group.emplace(command_reports(err, output));
   if (!match_files(parents, list, output, state, angles,
-                   {err, kStandardError, report}, &failure, options)) {
+                   command_reports(err, output), &failure, options,
+                   group ? &*group : nullptr)) {
     report_failure(err, failure, {parents, list}, output);
     return 1;
+  }
+  if (members) {
+    if (!members->write(*group, err)) return 1;
+    if (!group->commit()) {
+      write_message(err, message::run_failed(group->failure(),
+                                             group->failed_name()));
+      return 1;
+    }
   }
   // One pass over the list for every parent orbit line.
   write_message(err, message::matched(
                          output, stats.fast_passes + stats.sequential_passes,
                          stats.list_orbits, stats.accepted));
-  return members && !members->finish(err) ? 1 : 0;
+  if (members) members->report(err);
+  return 0;
 }
 
 std::vector<std::string_view> annotate_option_names() {

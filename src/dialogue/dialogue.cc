@@ -30,11 +30,14 @@ std::string file_name(const AnswerBuffer& answer) {
   return std::string(answer.data(), n);
 }
 
-// The report a signal gives when it ends a run at `step`, as the console's
-// terminal is to get it.
-std::string interrupted_report(FailureWhere step) {
-  return console_bytes(ConsoleChannel::Output,
-                       failure_report_bytes({FailureKind::Interrupted, step}));
+// The reports of a run at `step` that is ended from outside, by a signal
+// or a lack of memory, as the console's terminal is to get them.
+OutputReports run_reports(std::FILE* console, FailureWhere step) {
+  return {console, kStandardOutput,
+          console_bytes(ConsoleChannel::Output,
+                        failure_report_bytes({FailureKind::Interrupted, step})),
+          console_bytes(ConsoleChannel::Output,
+                        failure_report_bytes({FailureKind::NoMemory, step}))};
 }
 
 bool single_file(const AnswerBuffer& answer, ProcessorState& state,
@@ -47,17 +50,16 @@ bool single_file(const AnswerBuffer& answer, ProcessorState& state,
       derive_output_name(output_answer)
           ? file_system_name(file_name(output_answer))
           : "";
-  const std::string report = interrupted_report(FailureWhere::SingleFileRun);
   return annotate_file(file_system_name(file_name(answer)), output_name, state,
-                       angles, {console, kStandardOutput, report}, failure);
+                       angles, run_reports(console, FailureWhere::SingleFileRun),
+                       failure);
 }
 
 bool two_file(ProcessorState& state, const AngleConstants& angles,
               std::FILE* console, Failure* failure) {
-  const std::string report = interrupted_report(FailureWhere::TwoFileRun);
   return match_files(kParentFileName, kOrbitListFileName, kMatchFileName,
-                     state, angles, {console, kStandardOutput, report},
-                     failure);
+                     state, angles,
+                     run_reports(console, FailureWhere::TwoFileRun), failure);
 }
 
 }  // namespace

@@ -41,15 +41,21 @@ bool MembersOutput::prepare(const MembersRequest& request,
       return false;
     }
   }
-  if (!file_.open(request.csv)) {
+  // Known before the run, rather than after it.
+  if (!output_replaceable(request.csv.c_str())) {
     write_message(err, message::cannot_write(request.csv));
     return false;
   }
   return true;
 }
 
-bool MembersOutput::finish(std::FILE* err, std::string_view extra_name,
-                           const double* extra) {
+bool MembersOutput::write(OutputSet& outputs, std::FILE* err,
+                          std::string_view extra_name, const double* extra) {
+  std::FILE* file = outputs.stage(request_.csv);
+  if (file == nullptr) {
+    write_message(err, message::cannot_write(request_.csv));
+    return false;
+  }
   MembersInput input;
   input.list_path = list_;
   input.parent_map = &parents_map_;
@@ -58,7 +64,7 @@ bool MembersOutput::finish(std::FILE* err, std::string_view extra_name,
   input.extra_name = extra_name;
   input.extra = extra;
   MembersReport report;
-  switch (write_members(table_, input, file_.file(), &report)) {
+  switch (write_members(table_, input, file, &report)) {
     case MembersOutcome::Written:
       break;
     case MembersOutcome::ListUnreadable:
@@ -77,10 +83,10 @@ bool MembersOutput::finish(std::FILE* err, std::string_view extra_name,
       write_message(err, message::cannot_write(request_.csv));
       return false;
   }
-  if (!file_.commit()) {
-    write_message(err, message::cannot_write(request_.csv));
-    return false;
-  }
-  write_message(err, message::members_written(request_.csv, report.rows));
+  rows_ = report.rows;
   return true;
+}
+
+void MembersOutput::report(std::FILE* err) const {
+  write_message(err, message::members_written(request_.csv, rows_));
 }

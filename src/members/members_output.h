@@ -1,11 +1,16 @@
 // The membership table as a command writes it beside its usual output: the
-// maps of both files read before the run, the CSV file staged under a
-// temporary name, the table written and put in place after the run. `dcr
-// match --members` uses it; `dcr chance --members` can too:
+// maps of both files read before the run; after the run the CSV staged in
+// the command's OutputSet (output/output_set.h) beside its other outputs,
+// so that they appear together or not at all. `dcr match --members` uses
+// it; `dcr chance --members` can too:
+//   OutputSet outputs(command_reports(err, csv));   armed for the run
 //   MembersOutput members;
 //   if (!members.prepare(request, parents, list, err)) return 1;
 //   ... members.table()->begin_parent(...), add(...) for every pair ...
-//   if (!members.finish(err, "chance_share", shares)) return 1;
+//   ... stage and write the command's own outputs in `outputs` ...
+//   if (!members.write(outputs, err, "chance_share", shares)) return 1;
+//   if (!outputs.commit()) -> message naming outputs.failed_name(), 1
+//   members.report(err);
 #ifndef DCR_MEMBERS_MEMBERS_OUTPUT_H_
 #define DCR_MEMBERS_MEMBERS_OUTPUT_H_
 
@@ -14,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/output_file.h"
 #include "members/member_table.h"
 #include "members/source_map.h"
+#include "output/output_set.h"
 
 // What the command line asks for.
 struct MembersRequest {
@@ -29,23 +34,26 @@ struct MembersRequest {
 class MembersOutput {
  public:
   // Reads the maps (a map named by an option must exist; one beside its
-  // file may be absent) and creates the CSV's temporary file.
+  // file may be absent) and checks the CSV's name.
   //   returns false after writing the message to `err`: a map that does not
   //   open or read or holds a record that is no map record, a CSV that
-  //   would replace an input, or cannot be created
+  //   would replace an input, or a directory of its name
   [[nodiscard]] bool prepare(const MembersRequest& request,
                              std::string_view parents, std::string_view list,
                              std::FILE* err);
 
   MemberTable* table() { return &table_; }
 
-  // Writes the table, with a last column of that name and one value per
-  // pair when given, and puts the file in place; the summary line goes to
-  // `err`.
-  //   returns false after writing the message to `err`; nothing is left at
-  //   the CSV's name then
-  [[nodiscard]] bool finish(std::FILE* err, std::string_view extra_name = {},
-                            const double* extra = nullptr);
+  // Stages the CSV in `outputs` and writes the table, with a last column
+  // of that name and one value per pair when given.
+  //   returns false after writing the message to `err`; the set is to be
+  //   abandoned then (or destroyed), which keeps every old output
+  [[nodiscard]] bool write(OutputSet& outputs, std::FILE* err,
+                           std::string_view extra_name = {},
+                           const double* extra = nullptr);
+
+  // The summary line, once the set is committed.
+  void report(std::FILE* err) const;
 
  private:
   bool load_map(const std::string& path, bool named, SourceMap* map,
@@ -56,7 +64,7 @@ class MembersOutput {
   std::string parents_map_path_, list_map_path_;
   SourceMap parents_map_, list_map_;
   MemberTable table_;
-  OutputFile file_;
+  std::size_t rows_ = 0;  // written
 };
 
 #endif  // DCR_MEMBERS_MEMBERS_OUTPUT_H_

@@ -54,6 +54,22 @@ int command_line_error(std::FILE* err, const std::string& message,
   return kWrongCommandLine;
 }
 
+OutputReports command_reports(std::FILE* err, std::string_view output) {
+  // The descriptor that standard error's bytes end in, where a signal
+  // handler writes itself.
+  constexpr int kStandardError = 2;
+  return {err, kStandardError,
+          console_bytes(ConsoleChannel::Error,
+                        message::run_failed(FailureKind::Interrupted, output) +
+                            "\r\n"),
+          no_memory_report()};
+}
+
+std::string no_memory_report() {
+  return console_bytes(ConsoleChannel::Error,
+                       message::failure(FailureKind::NoMemory) + "\r\n");
+}
+
 namespace message {
 
 std::string failure(FailureKind kind) { return text_of(failure_text(kind)); }

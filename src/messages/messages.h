@@ -18,6 +18,7 @@
 
 #include "catalogue/import_tally.h"
 #include "failure.h"
+#include "output/output_set.h"
 
 // Writes the line and CR LF to the stream, and flushes it.
 void write_message(std::FILE* err, std::string_view line);
@@ -30,6 +31,16 @@ inline constexpr int kWrongCommandLine = 2;
 //   returns kWrongCommandLine
 int command_line_error(std::FILE* err, const std::string& message,
                        std::string_view command);
+
+// The reports of a command's OutputSet (output/output_set.h), whose
+// messages go to `err`, standard error, in the console's encoding: after a
+// signal エラー：中断されました：OUTPUT, when memory runs out
+// エラー：メモリが足りません。
+OutputReports command_reports(std::FILE* err, std::string_view output);
+
+// What standard error gets when memory runs out outside a run:
+// エラー：メモリが足りません。 in the console's encoding.
+std::string no_memory_report();
 
 namespace message {
 

@@ -45,12 +45,29 @@ bool output_replaceable(const char* name);
 //   returns false when a buffered write or the close fails
 [[nodiscard]] bool close_output(StagedOutput& output);
 
-// Renames the closed temporary file over the output's name, replacing the
-// old output. Of two runs on one name, the later rename wins.
+// What put_in_place leaves for an undo: the old output under a name of its
+// own, when there was one.
+struct ReplacedOutput {
+  bool had_old = false;
+  std::string kept_name;  // where the old output now is
+};
+
+// Renames the closed temporary file over the output's name; an old output
+// stays under another name (*replaced) until drop_replaced or take_back.
+// Of two runs on one name, the later rename wins.
 //   returns false when the rename fails (a sticky folder that holds another
-//   user's file; on Windows a file another program holds open): the
-//   temporary file is removed and the old output stays as it was
-[[nodiscard]] bool commit_output(StagedOutput& output);
+//   user's file, a directory that took the name; on Windows a file another
+//   program holds open): nothing has changed, the temporary file is still
+//   there
+[[nodiscard]] bool put_in_place(StagedOutput& output,
+                                ReplacedOutput* replaced);
+
+// Undoes put_in_place: the old output goes back under its name, or where
+// there was none, the new output is removed.
+void take_back(const StagedOutput& output, const ReplacedOutput& replaced);
+
+// Removes the old output that put_in_place kept.
+void drop_replaced(const ReplacedOutput& replaced);
 
 // Removes the closed temporary file without putting it in place: the old
 // output stays as it was (a run that ends before it wrote anything worth
@@ -68,6 +85,11 @@ bool same_file(const char* a, const char* b);
 // code page (code page 932: 表 is 95 5C) is no separator.
 //   "data/lyrids.txt" -> 5, "a/b.c/x" -> 6, "x.txt" -> 0, "dir/" -> 4
 std::size_t folder_part_length(std::string_view path);
+
+// The greatest position up to `limit` (< name.size()) where a character of
+// the name starts: on POSIX, not inside a UTF-8 sequence; on Windows, not
+// after a lead byte of the ANSI code page.
+std::size_t character_start(std::string_view name, std::size_t limit);
 
 // Puts standard input, output and error in binary mode, so that CR LF and
 // Ctrl-Z bytes pass exactly.

@@ -57,31 +57,73 @@ bool begin_output(const char* name, StagedOutput* output) {
   return false;
 }
 
-bool commit_output(StagedOutput& output) {
+bool put_in_place(StagedOutput& output, ReplacedOutput* replaced) {
   const char* temporary = output.temporary_name.c_str();
   const char* name = output.name.c_str();
+  *replaced = {};
 #ifdef RENAME_EXCHANGE
-  // Over an old output, the two names are exchanged and the old output,
-  // under the temporary name now, removed: as atomic as a rename, and much
-  // cheaper on ext4 and btrfs, where a rename over a file starts writing
-  // the new file to disk at once, allocating all its blocks (their guard
-  // for programs that replace a file without fsync), which takes longer
-  // than writing the output did, and the next run then frees those blocks
-  // again. An exchange leaves the new output to the system's writeback,
-  // like any file written in place. Without an old output (ENOENT), or on
-  // a file system without exchanges, the rename.
-  if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
-    if (unlink(temporary) == 0 || errno != EISDIR) return true;
-    // A directory took the output's name after output_replaceable looked:
-    // a rename would not have replaced it. It goes back.
-    renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE);
-    unlink(temporary);
+  // Over an old output, the two names are exchanged and the old output
+  // stays under the temporary name until it is dropped or taken back: as
+  // atomic as a rename, and much cheaper on ext4 and btrfs, where a rename
+  // over a file starts writing the new file to disk at once, allocating all
+  // its blocks (their guard for programs that replace a file without
+  // fsync), which takes longer than writing the output did, and the next
+  // run then frees those blocks again. An exchange leaves the new output to
+  // the system's writeback, like any file written in place. Without an old
+  // output (ENOENT) a rename that replaces nothing; on a file system without
+  // exchanges, the links below.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
+      struct stat info;
+      if (lstat(temporary, &info) == 0 && S_ISDIR(info.st_mode)) {
+        // A directory took the output's name after output_replaceable
+        // looked: a rename would not have replaced it. It goes back.
+        renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE);
+        return false;
+      }
+      *replaced = {true, output.temporary_name};
+      return true;
+    }
+    if (errno != ENOENT) break;
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_NOREPLACE) == 0)
+      return true;
+    if (errno != EEXIST) break;  // one came meanwhile: exchanged, then
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  // The old output first gets a second name, a link, so that its own name
+  // is never empty; where the file system has no links, a rename. A
+  // directory that took the name meanwhile stays.
+  if (!output_replaceable(name)) return false;
+  std::string kept = temporary_name(output.name);
+  bool linked = false;
+  if (link(name, kept.c_str()) == 0) {
+    linked = true;
+  } else if (errno != ENOENT && rename(name, kept.c_str()) != 0 &&
+             errno != ENOENT) {
     return false;
   }
-#endif
-  if (rename(temporary, name) == 0) return true;
-  unlink(temporary);
+  const bool had_old = linked || access(kept.c_str(), F_OK) == 0;
+  if (rename(temporary, name) == 0) {
+    *replaced = {had_old, std::move(kept)};
+    return true;
+  }
+  if (linked)
+    unlink(kept.c_str());
+  else if (had_old)
+    rename(kept.c_str(), name);
   return false;
+}
+
+void take_back(const StagedOutput& output, const ReplacedOutput& replaced) {
+  if (replaced.had_old)
+    rename(replaced.kept_name.c_str(), output.name.c_str());
+  else
+    unlink(output.name.c_str());
+}
+
+void drop_replaced(const ReplacedOutput& replaced) {
+  if (replaced.had_old) unlink(replaced.kept_name.c_str());
 }
 
 void abandon_output(StagedOutput& output) {
@@ -102,3 +144,9 @@ std::size_t folder_part_length(std::string_view path) {
 }
 
 void set_binary_console() {}
+
+std::size_t character_start(std::string_view name, std::size_t limit) {
+  while (limit > 0 && (static_cast<unsigned char>(name[limit]) & 0xC0) == 0x80)
+    --limit;
+  return limit;
+}

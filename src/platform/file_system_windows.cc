@@ -74,12 +74,37 @@ bool begin_output(const char* name, StagedOutput* output) {
   return false;
 }
 
-bool commit_output(StagedOutput& output) {
-  if (MoveFileExA(output.temporary_name.c_str(), output.name.c_str(),
-                  MOVEFILE_REPLACE_EXISTING) != 0)
+bool put_in_place(StagedOutput& output, ReplacedOutput* replaced) {
+  // Windows exchanges no names: the old output moves aside under a
+  // temporary name of its own, then the new one takes its name.
+  *replaced = {};
+  // A directory that took the name meanwhile would move aside too.
+  const DWORD attributes = GetFileAttributesA(output.name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  std::string kept = temporary_name(output.name);
+  const bool had_old = MoveFileExA(output.name.c_str(), kept.c_str(), 0) != 0;
+  if (!had_old && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  if (MoveFileExA(output.temporary_name.c_str(), output.name.c_str(), 0) !=
+      0) {
+    *replaced = {had_old, std::move(kept)};
     return true;
-  DeleteFileA(output.temporary_name.c_str());
+  }
+  if (had_old) MoveFileExA(kept.c_str(), output.name.c_str(), 0);
   return false;
+}
+
+void take_back(const StagedOutput& output, const ReplacedOutput& replaced) {
+  if (replaced.had_old)
+    MoveFileExA(replaced.kept_name.c_str(), output.name.c_str(),
+                MOVEFILE_REPLACE_EXISTING);
+  else
+    DeleteFileA(output.name.c_str());
+}
+
+void drop_replaced(const ReplacedOutput& replaced) {
+  if (replaced.had_old) DeleteFileA(replaced.kept_name.c_str());
 }
 
 void abandon_output(StagedOutput& output) {
@@ -125,4 +150,14 @@ void set_binary_console() {
   _setmode(_fileno(stdout), _O_BINARY);
   // The messages on standard error end with CR LF of their own too.
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+std::size_t character_start(std::string_view name, std::size_t limit) {
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= limit;) {
+    start = k;
+    if (k == limit) break;
+    k += IsDBCSLeadByte(static_cast<BYTE>(name[k])) ? 2 : 1;
+  }
+  return start;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <exception>
 
 #include "platform/signals.h"
 
@@ -14,9 +15,9 @@ namespace {
 // Where the armed run stands; the handler and the run thread both change it.
 enum RunStage : int {
   kIdle,         // no run: the signals act as they always do
-  kPreparing,    // handlers in place, no temporary file yet: a signal waits
   kRunning,      // a signal ends the run
-  kClosing,      // the output is being put in place: a signal waits
+  kHeld,         // a temporary file is being created or the outputs put in
+                 // place: a signal waits
   kInterrupted,  // a signal is ending the program
 };
 
@@ -28,15 +29,18 @@ static_assert(std::atomic<int>::is_always_lock_free &&
               "the handler may only touch lock-free atomics");
 std::atomic<int> stage{kIdle};
 std::atomic<int> held_signal{0};
-std::atomic<const char*> temporary{nullptr};
+// The temporary files named so far; the handler reads as many as the count
+// says, and each is stored before the count grows.
+std::atomic<const char*> temporaries[kMaxTemporaries];
+std::atomic<int> temporary_count{0};
 // Set before the handlers are installed, read-only while they are.
-const char* report_bytes = nullptr;
-std::size_t report_size = 0;
-std::FILE* console = nullptr;
-int console_fd = -1;
+RunReports armed;
 pthread_t run_thread;
 struct sigaction previous[kSignalCount];
 bool installed[kSignalCount];
+// The last resort's report when no run is armed.
+std::string_view resort_report;
+int resort_fd = 2;
 
 // What the handler calls: async-signal-safe, but for ftrylockfile (below).
 
@@ -57,20 +61,29 @@ void write_all(int fd, const char* bytes, std::size_t size) {
 // tries an atomic word and never waits; a lock that the interrupted thread
 // holds is its own to take again. The wait is bounded: that thread may have
 // been stopped halfway through taking the lock.
-void stop_console_writers() {
+void stop_console_writers(std::FILE* console) {
+  if (console == nullptr) return;
   const timespec pause = {0, 1000000};  // 1 ms
   for (int k = 0; k < 5000 && ftrylockfile(console) != 0; ++k)
     nanosleep(&pause, nullptr);
 }
 
-// Removes the temporary file, reports and raises the signal with its
+void remove_temporaries() {
+  const int count = temporary_count.load();
+  for (int k = 0; k < count && k < kMaxTemporaries; ++k) {
+    const char* name = temporaries[k].load();
+    if (name != nullptr) unlink(name);
+  }
+}
+
+// Removes the temporary files, reports and raises the signal with its
 // default action. In a handler the signal is blocked until it returns; the
 // program ends then.
 void end_run(int signal_number) {
-  const char* name = temporary.load();
-  if (name != nullptr) unlink(name);
-  stop_console_writers();
-  write_all(console_fd, report_bytes, report_size);
+  remove_temporaries();
+  stop_console_writers(armed.console);
+  write_all(armed.descriptor, armed.interrupted.data(),
+            armed.interrupted.size());
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -88,10 +101,23 @@ extern "C" void on_signal(int signal_number) {
     int expected = kRunning;
     if (stage.compare_exchange_strong(expected, kInterrupted))
       end_run(signal_number);
-    else if (expected == kPreparing || expected == kClosing)
+    else if (expected == kHeld)
       held_signal.store(signal_number);
   }
   errno = saved_errno;
+}
+
+// std::terminate's handler: an allocation that failed where nothing expects
+// it (std::bad_alloc with no one to catch it, or no memory left to throw
+// it), on any thread.
+[[noreturn]] void on_terminate() {
+  const bool run = stage.load() != kIdle;
+  if (run) remove_temporaries();
+  const std::string_view report = run ? armed.no_memory : resort_report;
+  const int fd = run ? armed.descriptor : resort_fd;
+  if (run) stop_console_writers(armed.console);
+  write_all(fd, report.data(), report.size());
+  _exit(1);
 }
 
 }  // namespace
@@ -101,16 +127,12 @@ void ignore_write_signals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void arm_interruption(std::string_view report, std::FILE* console_stream,
-                      int descriptor) {
-  report_bytes = report.data();
-  report_size = report.size();
-  console = console_stream;
-  console_fd = descriptor;
+void arm_interruption(const RunReports& reports) {
+  armed = reports;
   run_thread = pthread_self();
-  temporary.store(nullptr);
+  temporary_count.store(0);
   held_signal.store(0);
-  stage.store(kPreparing);
+  stage.store(kRunning);
   struct sigaction action = {};
   action.sa_handler = on_signal;
   // SA_RESTART: a signal that is only held must not fail a read or a write.
@@ -125,8 +147,15 @@ void arm_interruption(std::string_view report, std::FILE* console_stream,
   }
 }
 
+void hold_interruption() { stage.store(kHeld); }
+
 void interruption_removes(const StagedOutput& output) {
-  temporary.store(output.temporary_name.c_str());
+  const int k = temporary_count.load();
+  temporaries[k].store(output.temporary_name.c_str());
+  temporary_count.store(k + 1);
+}
+
+void resume_interruption() {
   stage.store(kRunning);
   const int signal_number = held_signal.exchange(0);
   int expected = kRunning;
@@ -135,14 +164,20 @@ void interruption_removes(const StagedOutput& output) {
     end_run(signal_number);
 }
 
-void hold_interruption() { stage.store(kClosing); }
+void forget_temporaries() { temporary_count.store(0); }
 
 void release_interruption() {
   for (int k = 0; k < kSignalCount; ++k) {
     if (installed[k]) sigaction(kSignals[k], &previous[k], nullptr);
   }
+  temporary_count.store(0);
   stage.store(kIdle);
-  temporary.store(nullptr);
   const int signal_number = held_signal.exchange(0);
   if (signal_number != 0) raise(signal_number);
+}
+
+void install_last_resort(std::string_view no_memory, int descriptor) {
+  resort_report = no_memory;
+  resort_fd = descriptor;
+  std::set_terminate(on_terminate);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 std::string temporary_name(const std::string& output_name) {
   static std::atomic<std::uint64_t> calls{0};
@@ -22,7 +23,18 @@ std::string temporary_name(const std::string& output_name) {
   x ^= x >> 31;
   constexpr char kDigits[] =
       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string name = output_name + ".dcr-tmp-";
+  // The suffix must fit the longest file name that file systems take (255
+  // bytes on Linux and in Windows' NTFS): a longer output's own name is cut
+  // for it, at a character's start.
+  constexpr std::string_view kSuffix = ".dcr-tmp-";
+  constexpr std::size_t kLongestName = 255, kSuffixBytes = kSuffix.size() + 6;
+  const std::size_t folder = folder_part_length(output_name);
+  std::size_t kept = output_name.size();
+  if (kept - folder + kSuffixBytes > kLongestName)
+    kept = folder + character_start(std::string_view(output_name).substr(folder),
+                                    kLongestName - kSuffixBytes);
+  std::string name = output_name.substr(0, kept);
+  name += kSuffix;
   for (int k = 0; k < 6; ++k, x /= 62) name += kDigits[x % 62];
   return name;
 }

@@ -1,10 +1,10 @@
 #include "runs/run_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/signals.h"
 #include "table/line_rules.h"
 #include "table/record_io.h"
 
@@ -20,53 +20,45 @@ std::FILE* open_input(const std::string& name) {
   return whole_name(name) ? open_for_reading(name.c_str()) : nullptr;
 }
 
-// Checks that an old output can be replaced and creates the temporary file,
-// with interruptions armed before it exists.
-bool stage_output(const std::string& name, const RunConsole& console,
-                  FailureWhere replace_step, FailureWhere create_step,
-                  StagedOutput* output, Failure* failure) {
-  if (!output_replaceable(name.c_str())) {
-    *failure = {FailureKind::OutputReplace, replace_step};
-    return false;
-  }
-  arm_interruption(console.interrupted_report, console.stream,
-                   console.descriptor);
-  if (!whole_name(name) || !begin_output(name.c_str(), output)) {
-    hold_interruption();
-    release_interruption();
-    *failure = {FailureKind::OutputCreate, create_step};
-    return false;
-  }
-  interruption_removes(*output);
-  return true;
+// Creates the temporary file of the run's output.
+//   returns it, or nullptr with *failure set at the step of the failure
+std::FILE* stage_output(OutputSet& outputs, const std::string& name,
+                        FailureWhere replace_step, FailureWhere create_step,
+                        Failure* failure) {
+  std::FILE* file = outputs.stage(name);
+  if (file == nullptr)
+    *failure = {outputs.failure(), outputs.failure() == FailureKind::OutputReplace
+                                       ? replace_step
+                                       : create_step};
+  return file;
 }
 
-// Flushes and closes the output of a run that ended (`ran` false when it
-// failed, *failure set), renames it into place and disarms interruptions.
-//   returns false when the run failed, or else the close or the rename did
-bool finish_output(RecordWriter& writer, StagedOutput& output, bool ran,
-                   FailureWhere close_step, Failure* failure) {
+// Puts the output of a run that ended (`ran` false when it failed,
+// *failure set) in place: after the normal end and after an unreadable
+// element field; any other failure keeps the old output.
+//   returns false when the run failed, or else the last write, the close
+//   or the rename did
+// `leave` keeps the output of a normal end staged, for the caller's
+// commit.
+bool finish_output(RecordWriter& writer, OutputSet& outputs, bool ran,
+                   FailureWhere close_step, Failure* failure,
+                   bool leave = false) {
   const bool flushed = writer.flush();
-  // Held before the close: an interruption must not reach for a file that
-  // is being closed.
-  hold_interruption();
-  const bool closed = close_output(output);
-  // A run without the memory it needs ends before it writes: the old output
-  // stays, rather than an empty one in its place.
-  const bool abandoned = !ran && failure->kind == FailureKind::NoMemory;
-  if (abandoned) abandon_output(output);
-  const bool committed = !abandoned && commit_output(output);
-  release_interruption();
-  if (!ran) return false;
-  if (!flushed || !closed) {
+  if (!ran && failure->kind != FailureKind::ElementUnreadable) {
+    outputs.abandon();
+    return false;
+  }
+  if (!flushed) {
+    outputs.abandon();
     *failure = {FailureKind::OutputWrite, close_step};
     return false;
   }
-  if (!committed) {
-    *failure = {FailureKind::OutputReplace, close_step};
+  if (ran && leave) return true;
+  if (!outputs.commit()) {
+    if (ran) *failure = {outputs.failure(), close_step};
     return false;
   }
-  return true;
+  return ran;
 }
 
 }  // namespace
@@ -85,9 +77,10 @@ std::string single_file_output_name(std::string_view name) {
 
 bool annotate_file(std::string_view input_name, std::string_view output_name,
                    ProcessorState& state, const AngleConstants& angles,
-                   const RunConsole& console, Failure* failure,
+                   const OutputReports& console, Failure* failure,
                    const SingleFileOptions& options) {
   const std::string input_text(input_name), output_text(output_name);
+  OutputSet outputs(console);
   std::FILE* input = open_input(input_text);
   if (input == nullptr) {
     *failure = {FailureKind::InputOpen, FailureWhere::SingleFileOpenInput};
@@ -105,33 +98,37 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
     *failure = {FailureKind::OutputIsInput, FailureWhere::SingleFileOutputName};
     named = false;
   }
-  StagedOutput output;
-  if (!named ||
-      !stage_output(output_text, console, FailureWhere::SingleFileDeleteOutput,
-                    FailureWhere::SingleFileCreateOutput, &output, failure)) {
+  std::FILE* output =
+      named ? stage_output(outputs, output_text,
+                           FailureWhere::SingleFileDeleteOutput,
+                           FailureWhere::SingleFileCreateOutput, failure)
+            : nullptr;
+  if (output == nullptr) {
     std::fclose(input);
     return false;
   }
   reset_for_run(state, false);
-  RecordWriter writer(output.file);
-  const RunContext context{angles, writer, console.stream};
+  RecordWriter writer(output);
+  const RunContext context{angles, writer, console.console};
   bool ran = false;
   if (!writer.ready())
     *failure = {FailureKind::NoMemory, FailureWhere::SingleFileRun};
   else
     ran = run_single_file(input, state, context, failure, options);
   std::fclose(input);
-  return finish_output(writer, output, ran, FailureWhere::SingleFileClose,
+  return finish_output(writer, outputs, ran, FailureWhere::SingleFileClose,
                        failure);
 }
 
 bool match_files(std::string_view parents_name,
                  std::string_view orbit_list_name, std::string_view output_name,
                  ProcessorState& state, const AngleConstants& angles,
-                 const RunConsole& console, Failure* failure,
-                 const TwoFileOptions& options) {
+                 const OutputReports& console, Failure* failure,
+                 const TwoFileOptions& options, OutputSet* group) {
   const std::string parents_text(parents_name),
       orbit_list_text(orbit_list_name), output_text(output_name);
+  std::optional<OutputSet> own;
+  OutputSet& outputs = group != nullptr ? *group : own.emplace(console);
   std::FILE* parents = open_input(parents_text);
   if (parents == nullptr) {
     *failure = {FailureKind::InputOpen, FailureWhere::TwoFileOpenParents};
@@ -143,24 +140,23 @@ bool match_files(std::string_view parents_name,
     *failure = {FailureKind::InputOpen, FailureWhere::TwoFileOpenOrbitList};
     return false;
   }
-  StagedOutput output;
-  bool staged = false;
+  std::FILE* output = nullptr;
   if (output_text == parents_text || output_text == orbit_list_text ||
       same_file(output_text.c_str(), parents_text.c_str()) ||
       same_file(output_text.c_str(), orbit_list_text.c_str())) {
     *failure = {FailureKind::OutputIsInput, FailureWhere::TwoFileDeleteOutput};
   } else {
-    staged =
-        stage_output(output_text, console, FailureWhere::TwoFileDeleteOutput,
-                     FailureWhere::TwoFileCreateOutput, &output, failure);
+    output = stage_output(outputs, output_text,
+                          FailureWhere::TwoFileDeleteOutput,
+                          FailureWhere::TwoFileCreateOutput, failure);
   }
-  if (!staged) {
+  if (output == nullptr) {
     std::fclose(parents);
     std::fclose(orbits);
     return false;
   }
-  RecordWriter writer(output.file);
-  const RunContext context{angles, writer, console.stream};
+  RecordWriter writer(output);
+  const RunContext context{angles, writer, console.console};
   bool ran = false;
   if (!writer.ready())
     *failure = {FailureKind::NoMemory, FailureWhere::TwoFileRun};
@@ -168,6 +164,6 @@ bool match_files(std::string_view parents_name,
     ran = run_two_file(parents, orbits, state, context, failure, options);
   std::fclose(parents);
   std::fclose(orbits);
-  return finish_output(writer, output, ran, FailureWhere::TwoFileClose,
-                       failure);
+  return finish_output(writer, outputs, ran, FailureWhere::TwoFileClose,
+                       failure, group != nullptr);
 }

@@ -3,12 +3,15 @@
 // dialogue derives them from an answer; any caller may give its own).
 //
 // Each call opens the inputs, checks the names, writes the output under a
-// temporary name beside it (platform/file_system.h), runs, and renames the
-// result into place: at the normal end, and after a reported failure too,
-// which keeps the output written so far; but not after a run that had not
-// the memory to begin (FailureKind::NoMemory), which removes it. An old
-// output stays untouched until then, and stays for good when the run is interrupted (platform/signals.h)
-// or the rename fails.
+// temporary name beside it (output/output_set.h), runs, and renames the
+// result into place: at the normal end, and after an unreadable element
+// field too, which keeps the output written so far; but not after a failed
+// write or a run that had not the memory to begin (FailureKind::NoMemory),
+// which remove it. An old output stays untouched until then, and stays for
+// good when the run is interrupted or the rename fails.
+//
+// `console` is where the progress lines go (console.console) and what the
+// run reports when a signal or a lack of memory ends it from outside.
 #ifndef DCR_RUNS_RUN_FILES_H_
 #define DCR_RUNS_RUN_FILES_H_
 
@@ -20,19 +23,8 @@
 #include "orbit_types.h"
 #include "processor_state.h"
 #include "matching/two_file_run.h"
+#include "output/output_set.h"
 #include "runs/single_file_run.h"
-
-// Where a run talks to the user.
-struct RunConsole {
-  std::FILE* stream;  // the progress lines
-  // The descriptor that the stream's bytes end in (1 for standard output,
-  // 2 for standard error), which a signal handler writes to itself.
-  int descriptor;
-  // What the console gets when a signal ends the run: the caller's report
-  // of FailureKind::Interrupted at its run step, prepared beforehand
-  // because the signal handler builds nothing. Must live through the call.
-  std::string_view interrupted_report;
-};
 
 // The output name of a single-file run on the table `name`: from the
 // second byte on, the first "." or blank and the three bytes after it
@@ -56,17 +48,18 @@ std::string single_file_output_name(std::string_view name);
 //     SingleFileDeleteOutput  OutputReplace: an old output that a rename
 //                             cannot replace (a directory)
 //     SingleFileCreateOutput  OutputCreate: the temporary file
-//     SingleFileRun           ElementUnreadable, OutputWrite; NoMemory (the
-//                             buffers of the run), which leaves the old
-//                             output as it was
+//     SingleFileRun           ElementUnreadable; OutputWrite and NoMemory
+//                             (the buffers of the run), which leave the
+//                             old output as it was
 //     SingleFileClose         OutputWrite: the last buffered write;
 //                             OutputReplace: the rename into place failed
 //   Nothing is written before the run step; from there on the output name
-//   holds what the run wrote, except after a failed rename.
+//   holds what the run wrote after an unreadable element field, and the
+//   old output after any other failure.
 [[nodiscard]] bool annotate_file(std::string_view input,
                                  std::string_view output, ProcessorState& state,
                                  const AngleConstants& angles,
-                                 const RunConsole& console, Failure* failure,
+                                 const OutputReports& console, Failure* failure,
                                  const SingleFileOptions& options = {});
 
 // Matches the parent file against the orbit list into `output`
@@ -78,15 +71,22 @@ std::string single_file_output_name(std::string_view name);
 //                           OutputReplace: an old output that a rename
 //                           cannot replace
 //     TwoFileCreateOutput   OutputCreate
-//     TwoFileRun            ElementUnreadable, OutputWrite; NoMemory, which
-//                           leaves the old output as it was (nothing is put
-//                           in its place)
+//     TwoFileRun            ElementUnreadable; OutputWrite and NoMemory,
+//                           which leave the old output as it was (nothing
+//                           is put in its place)
 //     TwoFileClose          OutputWrite, OutputReplace as above
+//   group    the caller's OutputSet, for outputs that belong with this one
+//            (the membership table of match --members): the output is
+//            staged in it, and after a normal end left written but not in
+//            place, for the caller's commit(); after a failure the run
+//            finishes as without it. nullptr: a set of the run's own, with
+//            the reports of `console`.
 [[nodiscard]] bool match_files(std::string_view parents,
                                std::string_view orbit_list,
                                std::string_view output, ProcessorState& state,
                                const AngleConstants& angles,
-                               const RunConsole& console, Failure* failure,
-                               const TwoFileOptions& options = {});
+                               const OutputReports& console, Failure* failure,
+                               const TwoFileOptions& options = {},
+                               OutputSet* group = nullptr);
 
 #endif  // DCR_RUNS_RUN_FILES_H_

@@ -28,7 +28,7 @@ Outcome annotate_named(const std::string& input, const std::string& output) {
   ProcessorState state;
   Outcome outcome;
   outcome.ok = annotate_file(input, output, state, make_angle_constants(),
-                             {console, fileno(console), "interrupted"}, &outcome.failure);
+                             {console, fileno(console), "interrupted", "no memory"}, &outcome.failure);
   std::fclose(console);
   return outcome;
 }
@@ -39,7 +39,7 @@ Outcome match_named(const std::string& parents, const std::string& list,
   ProcessorState state;
   Outcome outcome;
   outcome.ok = match_files(parents, list, output, state, make_angle_constants(),
-                           {console, fileno(console), "interrupted"}, &outcome.failure);
+                           {console, fileno(console), "interrupted", "no memory"}, &outcome.failure);
   std::fclose(console);
   return outcome;
 }
