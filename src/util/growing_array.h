@@ -75,6 +75,8 @@ class GrowingArray {
       capacity_ = size_;
     }
   }
+  // Empties the array; keeps its memory.
+  void clear_values() { size_ = 0; }
   // Empties the array and gives its memory back.
   void clear() {
     std::free(data_);

@@ -1,0 +1,88 @@
+// nanoflann throws std::bad_alloc where its pool runs out, so this file
+// alone is built with exceptions (CMakeLists.txt), and none leaves it.
+#include "streams/pair_index.h"
+
+#include <nanoflann.hpp>
+#include <new>
+
+namespace {
+
+struct Points {
+  const double* points = nullptr;
+  std::size_t n = 0;
+  std::size_t kdtree_get_point_count() const { return n; }
+  double kdtree_get_pt(std::size_t k, std::size_t d) const {
+    return points[k * 5 + d];
+  }
+  template <class Box>
+  bool kdtree_get_bbox(Box& /*box*/) const {
+    return false;
+  }
+};
+
+using Distance = nanoflann::L2_Simple_Adaptor<double, Points, double>;
+using KdTree =
+    nanoflann::KDTreeSingleIndexAdaptor<Distance, Points, 5, std::uint32_t>;
+
+// Collects the points within the radius, squared distances at or below it.
+class Within {
+ public:
+  Within(double radius2, GrowingArray<std::uint32_t>* found)
+      : radius2_(radius2), found_(found) {}
+  void init() {}
+  void clear() {}
+  std::size_t size() const { return found_->size(); }
+  bool full() const { return true; }
+  double worstDist() const { return radius2_; }
+  bool addPoint(double distance2, std::uint32_t index) {
+    if (distance2 <= radius2_ && !found_->push_back(index)) failed_ = true;
+    return !failed_;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  double radius2_;
+  GrowingArray<std::uint32_t>* found_;
+  bool failed_ = false;
+};
+
+constexpr std::size_t kLeafSize = 16;
+
+}  // namespace
+
+struct PairIndex::Tree {
+  Points points;
+  std::unique_ptr<KdTree> tree;
+};
+
+PairIndex::PairIndex() = default;
+PairIndex::~PairIndex() = default;
+
+bool PairIndex::build(const double* points, std::size_t n) {
+  try {
+    tree_ = std::make_unique<Tree>();
+    tree_->points.points = points;
+    tree_->points.n = n;
+    if (n == 0) return true;
+    tree_->tree = std::make_unique<KdTree>(
+        5, tree_->points, nanoflann::KDTreeSingleIndexAdaptorParams(kLeafSize));
+    tree_->tree->buildIndex();
+  } catch (const std::bad_alloc&) {
+    tree_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool PairIndex::near(const double* point, double radius2,
+                     GrowingArray<std::uint32_t>* found) const {
+  if (tree_->tree == nullptr) return true;
+  Within within(radius2, found);
+  // The search itself allocates nothing.
+  tree_->tree->findNeighbors(within, point, nanoflann::SearchParams());
+  return !within.failed();
+}
+
+const std::uint32_t* PairIndex::order() const {
+  return tree_->tree == nullptr ? nullptr : tree_->tree->vAcc.data();
+}
