@@ -3,7 +3,10 @@
 //       named as the first argument);
 //   (b) on synthetic catalogues of 100,000 and 1,000,000 orbits, showers
 //       planted in a sporadic background (catalogue.h), and the growth of
-//       the cost between them.
+//       the cost between them;
+//   (c) the whole search of dcr streams on the real catalogue, the
+//       threshold chosen from R = 99 realisations, and the chance of every
+//       stream.
 // Each case runs in a process of its own, so that its peak memory is its
 // own; the times printed are of the search itself (the list read, the
 // index built, the pairs or the groups found), the best of three. Figures,
@@ -24,6 +27,7 @@
 #include "catalogue.h"
 #include "platform/threads.h"
 #include "streams/linkage.h"
+#include "streams/stream_chance.h"
 #include "streams/stream_list.h"
 #include "support/test_support.h"
 
@@ -34,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 3;
 
-enum class Task { Pairs, Groups };
+enum class Task { Pairs, Groups, Search };
 
 struct Figures {
   double read_seconds = 0, seconds = 0;  // reading; indexing and the task
@@ -72,7 +76,18 @@ Figures run_child(const std::string& path, Task task, int threads) {
     if (!search.prepare(set, StreamCriterion::D, rule.limit, angles, team))
       _exit(2);
     std::size_t found = 0, streams = 0, largest = 0;
-    if (task == Task::Pairs) {
+    if (task == Task::Search) {
+      ChanceSettings settings;
+      settings.realisations = 99;
+      ChanceBackground background;
+      std::vector<std::uint32_t> label;
+      if (!search_streams(list, settings, angles, team, &background, &label))
+        _exit(2);
+      const std::vector<std::uint32_t> sizes =
+          group_sizes(label.data(), list.size, 5);
+      streams = found = sizes.size();
+      largest = sizes.empty() ? 0 : sizes.front();
+    } else if (task == Task::Pairs) {
       std::uint64_t count = 0;
       if (!search.count_pairs(rule, team, &count)) _exit(2);
       found = std::size_t(count);
@@ -131,6 +146,12 @@ void print(const char* what, const std::string& path, Task task,
     std::printf("%s, all pairs at D <= 0.1: %zu orbits, %zu pairs: %.3f s "
                 "(list read in %.3f s)",
                 what, f.orbits, f.found, f.seconds, f.read_seconds);
+  else if (task == Task::Search)
+    std::printf("%s, the whole search (threshold from R = 99 realisations, "
+                "twice, and the chance): %zu orbits, %zu streams (largest "
+                "%zu): %.3f s (list read in %.3f s)",
+                what, f.orbits, f.streams, f.largest, f.seconds,
+                f.read_seconds);
   else
     std::printf("%s, groups at D <= 0.1: %zu orbits, %zu groups of 5 or more "
                 "(largest %zu): %.3f s (list read in %.3f s)",
@@ -153,6 +174,8 @@ int main(int argc, char** argv) {
           best_of(real, Task::Pairs, threads));
     print("(a) real catalogue", real, Task::Groups,
           best_of(real, Task::Groups, threads));
+    print("(c) real catalogue", real, Task::Search,
+          run_child(real, Task::Search, threads));
   }
   const fs::path dir = fs::temp_directory_path() /
                        ("dcr-streams-bench-" + std::to_string(getpid()));

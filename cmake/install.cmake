@@ -20,9 +20,14 @@ endfunction()
 
 if(WIN32)
   # A folder to unzip and work in: the program, the README and the examples
-  # side by side. README.txt opens in Notepad.
+  # side by side. README.txt opens in Notepad: the README's text with CR LF
+  # line ends, made again whenever README.md changes.
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/README.md readme)
+  string(REPLACE "\n" "\r\n" readme "${readme}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
   install(TARGETS dcr RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION . RENAME README.txt)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
   dcr_install_examples(examples)
   set(CPACK_GENERATOR ZIP)
 else()

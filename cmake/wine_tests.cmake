@@ -43,6 +43,10 @@ if(DCR_WINDOWS_PROGRAM)
   set_tests_properties(wine.CriteriaBitsOfTheExamples PROPERTIES
                        FIXTURES_REQUIRED wine_prefix)
 
+  # The locale goes into the tests' own environment, where a test may set
+  # another for a run (the language of the commands' messages); the rest
+  # into the command that starts the program.
+  list(REMOVE_ITEM wine_env LC_ALL=ja_JP.UTF-8)
   list(JOIN wine_env " " wine_env_words)
   gtest_discover_tests(dcr_tests
     TEST_PREFIX wine.
@@ -51,5 +55,6 @@ if(DCR_WINDOWS_PROGRAM)
     PROPERTIES
       ENVIRONMENT
         "DCR_PROGRAM=env ${wine_env_words} ${DCR_WINE} ${DCR_WINDOWS_PROGRAM}"
+      ENVIRONMENT_MODIFICATION LC_ALL=set:ja_JP.UTF-8
       FIXTURES_REQUIRED wine_prefix)
 endif()

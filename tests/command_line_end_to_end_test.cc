@@ -376,6 +376,68 @@ TEST(CommandLineEndToEnd, JapaneseFileNames) {
             run.error);
 }
 
+// The language of the messages follows the locale (LC_ALL, LC_MESSAGES,
+// LANG, the first set), their encoding the locale's character set, wherever
+// standard error goes: here a file. DCR_CONSOLE still forces the encoding.
+// (DCR_CONSOLE= empty is as if it were not set.)
+TEST(CommandLineEndToEnd, MessagesInTheLanguageAndEncodingOfTheLocale) {
+  const std::string japanese_utf8 =
+      "流星.DCR に書きました：軌道 2 行、基準 1 行、比較 1 行\r\n"
+      "エラー：入力ファイルを開けません：無い.txt\r\n";
+  const std::string english_utf8 =
+      "wrote 流星.DCR: orbit lines 2, references 1, compared 1\r\n"
+      "error: cannot open the input file: 無い.txt\r\n";
+  const struct {
+    std::string environment;
+    std::string error;
+  } cases[] = {
+      {"LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=", japanese_utf8},
+      {"LC_ALL=en_US.UTF-8 DCR_CONSOLE=", english_utf8},
+      {"LC_ALL= LANG=C.UTF-8 DCR_CONSOLE=", english_utf8},
+      // LC_MESSAGES for the language, LANG for the character set.
+      {"LC_ALL= LC_MESSAGES=ja_JP.UTF-8 LANG=en_US.UTF-8 DCR_CONSOLE=",
+       japanese_utf8},
+      {"LC_ALL=C LANG=ja_JP.UTF-8 DCR_CONSOLE=utf-8", english_utf8},
+      // Code page 932 where the user asks for it.
+      {"LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=cp932",
+       annotated("\x97\xac\x90\xaf.DCR", 2, 1, 1) +
+           about(kInputOpen, "\x96\xb3\x82\xa2.txt")},
+      {"LC_ALL=en_US.UTF-8 DCR_CONSOLE=cp932",
+       "wrote \x97\xac\x90\xaf.DCR: orbit lines 2, references 1, compared 1\r\n"
+       "error: cannot open the input file: \x96\xb3\x82\xa2.txt\r\n"},
+  };
+  for (const auto& c : cases) {
+    if (program_is_windows()) break;  // below, as wine can show it
+    TempDir dir;
+    write_file(dir.file("流星.txt"), kTable);
+    const ProgramRun run = run_program_with_arguments(
+        dir.path(), {"annotate", "流星.txt", "無い.txt"}, c.environment);
+    EXPECT_EQ(1, run.exit_status) << c.environment;
+    EXPECT_EQ(c.error, run.error) << c.environment;
+  }
+  if (!program_is_windows()) return;
+  // Windows: the language of the user's display, which wine takes from the
+  // locale; the messages in the ANSI code page (932 under wine here).
+  const struct {
+    std::string environment;
+    std::string error;
+  } windows_cases[] = {
+      {"LC_ALL=ja_JP.UTF-8",
+       annotated("table.DCR", 2, 1, 1) + about(kInputOpen, "none.txt")},
+      {"LC_ALL=en_US.UTF-8",
+       "wrote table.DCR: orbit lines 2, references 1, compared 1\r\n"
+       "error: cannot open the input file: none.txt\r\n"},
+  };
+  for (const auto& c : windows_cases) {
+    TempDir dir;
+    write_file(dir.file("table.txt"), kTable);
+    const ProgramRun run = run_program_with_arguments(
+        dir.path(), {"annotate", "table.txt", "none.txt"}, c.environment);
+    EXPECT_EQ(1, run.exit_status) << c.environment;
+    EXPECT_EQ(c.error, run.error) << c.environment;
+  }
+}
+
 // A signal in the middle of a run: the report goes where the command line's
 // messages go, the old output stays, and the program ends by the signal.
 TEST(CommandLineEndToEnd, InterruptionReportedOnStandardError) {

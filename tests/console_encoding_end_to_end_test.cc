@@ -19,13 +19,15 @@ void copy_example(const std::string& name, const std::string& to) {
   fs::copy_file(fs::path(DCR_SOURCE_DIR) / "examples" / name, to);
 }
 
-// Neither a UTF-8 locale without a terminal nor DCR_CONSOLE=cp932 nor a
-// value DCR_CONSOLE does not know changes a byte.
+// Neither a UTF-8 locale without a terminal (Japanese or English: the
+// dialogue speaks Japanese) nor DCR_CONSOLE=cp932 nor a value DCR_CONSOLE
+// does not know changes a byte.
 TEST(ConsoleEncodingEndToEnd, PipeGivesTheCodePage932Bytes) {
   const std::string pages =
       read_file(DCR_SOURCE_DIR "/tests/data/explanation_pages.txt");
   for (const char* environment :
-       {"LC_ALL=C.UTF-8", "LC_ALL=C.UTF-8 DCR_CONSOLE=cp932",
+       {"LC_ALL=C.UTF-8", "LC_ALL=en_US.UTF-8", "LANG=ja_JP.UTF-8",
+        "LC_ALL=C.UTF-8 DCR_CONSOLE=cp932",
         "DCR_CONSOLE=CP932", "LANG=C.UTF-8 DCR_CONSOLE=utf-16"}) {
     TempDir dir;
     copy_example("lyrids.txt", dir.file("lyrids.txt"));

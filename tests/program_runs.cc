@@ -108,6 +108,12 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
   return run;
 }
 
+// The setting the commands run in unless a test sets its own: a Japanese
+// user whose console is code page 932, the bytes the messages are written
+// in. The variables of a test's own `environment` come after these and
+// take their place.
+constexpr char kCommandSetting[] = "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=cp932 ";
+
 // The command that starts the program under test.
 std::string program_under_test() {
   const char* program = std::getenv("DCR_PROGRAM");
@@ -132,19 +138,20 @@ ProgramRun run_program_with(const std::string& environment,
 ProgramRun run_program_with_arguments(
     const std::string& dir, const std::vector<std::string>& arguments,
     const std::string& environment) {
-  const std::string program =
-      (environment.empty() ? "" : "env " + environment + " ") +
-      program_under_test();
+  const std::string program = "env " + std::string(kCommandSetting) +
+                              environment + " " + program_under_test();
   return run_command(program + shell_words(arguments), dir, "", {}, true);
 }
 
 StartedProgram::StartedProgram(const std::string& dir, int umask_bits,
                                const std::string& environment,
                                const std::vector<std::string>& arguments) {
-  const std::string command =
-      "exec " + (environment.empty() ? "" : "env " + environment + " ") +
-      program_under_test() + shell_words(arguments);
   const bool command_line = !arguments.empty();
+  const std::string setting =
+      (command_line ? kCommandSetting : "") + environment;
+  const std::string command =
+      "exec " + (setting.empty() ? "" : "env " + setting + " ") +
+      program_under_test() + shell_words(arguments);
   int input[2], console[2], output[2] = {-1, -1};
   if (pipe(input) != 0 || pipe(console) != 0 ||
       (command_line && pipe(output) != 0))
@@ -294,8 +301,9 @@ ProgramRun run_linux_program(const std::string& dir,
 
 ProgramRun run_linux_program_with_arguments(
     const std::string& dir, const std::vector<std::string>& arguments) {
-  return run_command(DCR_PROGRAM_PATH + shell_words(arguments), dir, "", {},
-                     true);
+  return run_command(std::string("env ") + kCommandSetting + DCR_PROGRAM_PATH +
+                         shell_words(arguments),
+                     dir, "", {}, true);
 }
 
 bool program_is_windows() {

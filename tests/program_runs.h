@@ -52,8 +52,10 @@ ProgramRun run_program_with(const std::string& environment,
 
 // Runs the program ($DCR_PROGRAM as run_program) in `dir` with the
 // arguments, each given as it stands, and an empty standard input; standard
-// error is kept apart from the console (standard output). `environment`
-// as run_program_with takes it.
+// error is kept apart from the console (standard output). The program
+// runs as a Japanese user's whose console is code page 932
+// (LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=cp932), with `environment`, as
+// run_program_with takes it, added after that.
 ProgramRun run_program_with_arguments(const std::string& dir,
                                       const std::vector<std::string>& arguments,
                                       const std::string& environment = "");
@@ -84,7 +86,8 @@ class StartedProgram {
   // `environment` ("NAME=value ...") added. With `arguments` (a command
   // line) the console pipe is the program's standard error, where a command
   // writes its progress lines and reports, and finish() gives it as the
-  // run's `error`, standard output as its `console`.
+  // run's `error`, standard output as its `console`; the command runs in
+  // the setting of run_program_with_arguments.
   explicit StartedProgram(const std::string& dir, int umask = -1,
                           const std::string& environment = "",
                           const std::vector<std::string>& arguments = {});

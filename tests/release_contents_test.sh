@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release archives that `make release` built:
 #   - each holds exactly the program, the README (the manual page too on
-#     Linux) and the example tables, the files as they are in the repository;
+#     Linux) and the example tables, the files as they are in the repository
+#     (the zip's README.txt with CR LF line ends);
 #   - dcr.exe needs no DLL but Windows' own, so it runs where it is unzipped;
 #   - both programs, run from the unpacked archives on the examples, write
 #     the same tables.
@@ -60,7 +61,9 @@ expect_contents "$windows.zip" "$(
 
 expect_same "$linux/share/man/man1/dcr.1" doc/dcr.1
 expect_same "$linux/$doc/README.md" README.md
-expect_same "$windows/README.txt" README.md
+# The zip's README.txt is README.md with CR LF line ends, for Notepad.
+cmp -s "$work/$windows/README.txt" <(sed 's/$/\r/' "$source_dir/README.md") ||
+  fail "$windows/README.txt is not README.md with CR LF line ends"
 for example in $examples; do
   expect_same "$linux/$doc/$example" "$example"
   expect_same "$windows/$example" "$example"

@@ -8,6 +8,7 @@
 #include "commands/export_command.h"
 #include "commands/import_command.h"
 #include "commands/run_commands.h"
+#include "commands/streams_command.h"
 #include "messages/messages.h"
 
 namespace {
@@ -41,6 +42,9 @@ constexpr Command kCommands[] = {
     {"chance", chance_command,
      "how many of the orbits match keeps would match by chance",
      chance_option_names},
+    // Its options are not in a table yet: no names.
+    {"streams", streams_command,
+     "find the streams of an orbit list, with the chance of each", nullptr},
 };
 
 void write_help(std::FILE* out) {
@@ -71,7 +75,8 @@ void write_help(std::FILE* out) {
 std::vector<CommandOptionNames> command_option_names() {
   std::vector<CommandOptionNames> commands;
   for (const Command& command : kCommands)
-    commands.push_back({command.name, command.option_names()});
+    if (command.option_names != nullptr)
+      commands.push_back({command.name, command.option_names()});
   return commands;
 }
 

@@ -8,6 +8,7 @@
 #include "messages/messages.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/failure_report.h"
+#include "messages/catalogue.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
@@ -15,17 +16,22 @@
 int main(int argc, char** argv) {
   set_binary_console();
   ignore_write_signals();
-  const ConsoleStreams console = open_console();
+  const bool dialogue = argc <= 1;
+  // The commands speak the user's language; the dialogue speaks Japanese.
+  if (!dialogue && !user_language_is_japanese())
+    set_message_language(Language::English);
+  const ConsoleStreams console =
+      open_console(dialogue ? ConsoleUse::Dialogue : ConsoleUse::Commands);
   // What the console gets, in its encoding, when memory runs out where
   // nothing else can report it.
   static const std::string no_memory =
-      argc <= 1 ? console_bytes(ConsoleChannel::Output,
-                                failure_report_bytes(
-                                    {FailureKind::NoMemory, FailureWhere::Prompt}))
-                : no_memory_report();
-  install_last_resort(no_memory, argc <= 1 ? 1 : 2);
+      dialogue ? console_bytes(ConsoleChannel::Output,
+                               failure_report_bytes(
+                                   {FailureKind::NoMemory, FailureWhere::Prompt}))
+               : no_memory_report();
+  install_last_resort(no_memory, dialogue ? 1 : 2);
   int status = 0;
-  if (argc <= 1) {
+  if (dialogue) {
     status = run_dialogue(console.in, console.out) ? 0 : 1;
   } else {
     // Tables and CSV go to standard output as they are; the messages go

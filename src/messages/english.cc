@@ -76,6 +76,9 @@ constexpr CatalogueEntry kEnglish[] = {
      "Write a map with --map under the original IDs and match with "
      "dcr match --members."},
     {TextId::NeedsMembers, "error: the option needs --members: {1}"},
+    {TextId::StreamsSummary,
+     "orbits {1}, {2} <= {3}, realisations {4}: streams {5} (of {6} orbits "
+     "or more)"},
 };
 static_assert(in_text_order(kEnglish));
 

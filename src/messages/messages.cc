@@ -235,4 +235,14 @@ std::string needs_members(std::string_view option) {
   return message_text(TextId::NeedsMembers, {option});
 }
 
+std::string streams_summary(std::size_t orbits, std::string_view criterion,
+                            std::string_view limit,
+                            std::uint64_t realisations, std::size_t streams,
+                            std::size_t min_members) {
+  return message_text(TextId::StreamsSummary,
+                      {std::to_string(orbits), criterion, limit,
+                       std::to_string(realisations), std::to_string(streams),
+                       std::to_string(min_members)});
+}
+
 }  // namespace message

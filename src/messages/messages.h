@@ -154,6 +154,13 @@ std::string qzn_too_many();
 // エラー：このオプションには --members が要ります：OPTION
 std::string needs_members(std::string_view option);
 
+// dcr streams, its summary:
+//   軌道 132215 件、D <= 0.01234、実現 99 回：流星群 12 件（5 個以上の軌道）
+std::string streams_summary(std::size_t orbits, std::string_view criterion,
+                            std::string_view limit,
+                            std::uint64_t realisations, std::size_t streams,
+                            std::size_t min_members);
+
 }  // namespace message
 
 #endif  // DCR_MESSAGES_MESSAGES_H_

@@ -86,10 +86,13 @@ enum class TextId {
   MembersWritten,
   QznTooMany,
   NeedsMembers,
+  // dcr streams: {1} the orbits, {2} the criterion (D, D'), {3} D_c, {4}
+  // the realisations, {5} the streams, {6} the minimum members.
+  StreamsSummary,
 };
 
 // How many texts each language has.
 inline constexpr std::size_t kTextCount =
-    static_cast<std::size_t>(TextId::NeedsMembers) + 1;
+    static_cast<std::size_t>(TextId::StreamsSummary) + 1;
 
 #endif  // DCR_MESSAGES_TEXT_ID_H_

@@ -4,14 +4,18 @@
 // edge, so that nothing inside changes: the answer still counts code page
 // 932 bytes and the tables are still written in code page 932.
 //
-// The console speaks UTF-8 when standard output is a terminal whose locale
-// (LC_ALL, LC_CTYPE or LANG) has the character set UTF-8, and code page 932
-// otherwise: through a pipe, into a file, on a terminal in any other locale,
-// and always on Windows. DCR_CONSOLE=utf-8 or DCR_CONSOLE=cp932 in the
-// environment forces either (case is ignored; any other value is as if it
-// were not set). Standard error follows the same rule with its own
-// terminal. When the system cannot convert between code page 932 and UTF-8
-// (iconv finds no converter), the console stays code page 932.
+// For the dialogue the console speaks UTF-8 when standard output is a
+// terminal whose locale (LC_ALL, LC_CTYPE or LANG) has the character set
+// UTF-8, and code page 932 otherwise: through a pipe, into a file, on a
+// terminal in any other locale, and always on Windows; standard error
+// follows the same rule with its own terminal. For the commands, whose
+// console is standard error alone (messages, summaries, progress), it
+// speaks UTF-8 wherever standard error goes when the locale's character set
+// is UTF-8: a terminal, a pipe, a file. DCR_CONSOLE=utf-8 or
+// DCR_CONSOLE=cp932 in the environment forces either (case is ignored; any
+// other value is as if it were not set). When the system cannot convert
+// between code page 932 and UTF-8 (iconv finds no converter), the console
+// stays code page 932.
 #ifndef DCR_PLATFORM_CONSOLE_ENCODING_H_
 #define DCR_PLATFORM_CONSOLE_ENCODING_H_
 
@@ -25,6 +29,10 @@ struct ConsoleStreams {
   std::FILE* out;  // the dialogue: code page 932 text in
   std::FILE* err;  // messages: code page 932 text in
 };
+
+// Who uses the console: the dialogue (all three streams) or a command
+// (standard error; its standard input and output carry data as they are).
+enum class ConsoleUse { Dialogue, Commands };
 
 // Decides once how the console speaks and returns its streams: standard
 // input, output and error themselves where the console is code page 932;
@@ -41,7 +49,7 @@ struct ConsoleStreams {
 // streams are the translating streams' own ends and must not be used beside
 // them. fileno() of a translating stream is -1: code that writes to a
 // descriptor itself writes to 1 or 2 and takes its bytes from console_bytes.
-ConsoleStreams open_console();
+ConsoleStreams open_console(ConsoleUse use);
 
 // Flushes the console's streams and closes those that open_console made,
 // which writes out a lead byte still waiting for its second byte (as
@@ -80,5 +88,14 @@ std::string console_name(std::string_view name);
 // Its lines arrive as whole code page 932 characters, so a reader that cuts
 // a line may cut between characters, never inside one.
 bool console_input_is_utf8(std::FILE* in);
+
+// True when the user's setting asks for messages in Japanese. On Linux the
+// first of LC_ALL, LC_MESSAGES and LANG that is set and not empty (the
+// order in which POSIX looks for the language of messages) names the
+// language "ja": ja, ja_JP, ja_JP.UTF-8, ja_JP.eucJP and the like, whether
+// that locale is installed or not; C, POSIX, any other language, or none
+// set, is not Japanese. On Windows the user's display language is
+// Japanese (GetUserDefaultUILanguage).
+bool user_language_is_japanese();
 
 #endif  // DCR_PLATFORM_CONSOLE_ENCODING_H_

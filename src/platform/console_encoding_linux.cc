@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/console_encoding.h"
 #include "platform/text_encoding.h"
@@ -44,15 +45,16 @@ bool locale_is_utf8() {
 
 }  // namespace
 
-ConsoleStreams open_console() {
+ConsoleStreams open_console(ConsoleUse use) {
   ConsoleStreams console{stdin, stdout, stderr};
   const Forced forced = forced_encoding();
   const bool locale_utf8 = forced == Forced::No && locale_is_utf8();
   auto speaks_utf8 = [&](int fd) {
     if (forced != Forced::No) return forced == Forced::Utf8;
-    return locale_utf8 && isatty(fd) == 1;
+    return locale_utf8 && (use == ConsoleUse::Commands || isatty(fd) == 1);
   };
-  const bool output_utf8 = speaks_utf8(STDOUT_FILENO);
+  const bool output_utf8 =
+      use == ConsoleUse::Dialogue && speaks_utf8(STDOUT_FILENO);
   const bool error_utf8 = speaks_utf8(STDERR_FILENO);
   if ((!output_utf8 && !error_utf8) || !cp932_conversion_available())
     return console;
@@ -113,3 +115,15 @@ std::string console_name(std::string_view name) {
 }
 
 bool console_input_is_utf8(std::FILE* in) { return is_utf8_reader(in); }
+
+bool user_language_is_japanese() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view locale(value);
+    return locale.starts_with("ja") &&
+           (locale.size() == 2 || locale[2] == '_' || locale[2] == '.' ||
+            locale[2] == '@');
+  }
+  return false;
+}

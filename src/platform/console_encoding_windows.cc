@@ -1,8 +1,10 @@
 // Windows: the console stays code page 932 (chcp 932), and names go to the
 // system as the bytes typed; nothing translates.
+#include <windows.h>
+
 #include "platform/console_encoding.h"
 
-ConsoleStreams open_console() { return {stdin, stdout, stderr}; }
+ConsoleStreams open_console(ConsoleUse) { return {stdin, stdout, stderr}; }
 
 void close_console(const ConsoleStreams& console) {
   std::fflush(console.out);
@@ -20,3 +22,7 @@ std::string file_system_name(std::string_view cp932_name) {
 std::string console_name(std::string_view name) { return std::string(name); }
 
 bool console_input_is_utf8(std::FILE*) { return false; }
+
+bool user_language_is_japanese() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr float kFirstCap = 0.02f;
-constexpr float kCapGrowth = 1.25f;
+constexpr float kFirstCap = 0.004f;
+constexpr float kCapGrowth = 1.5f;
 constexpr std::size_t kOrbitsPerTask = 4096;
 
 // One realisation's orbits: those of the list that take part (all, or all

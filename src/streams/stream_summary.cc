@@ -267,7 +267,10 @@ std::string streams_report(const StreamsHeading& heading,
     text += ", core orbits with " + std::to_string(heading.core) +
             " others within " + d;
   text += "\r\n" + std::to_string(heading.realisations) +
-          " realisations, seed " + std::to_string(heading.seed) + ": " +
+          " realisations, seed " + std::to_string(heading.seed) +
+          ", without the " + std::to_string(heading.left_out) +
+          " members of the streams at " + d + " <= " +
+          fixed_decimal(heading.first_limit, 5) + ": " +
           fixed_decimal(heading.mean_groups, 2) + " groups of " +
           std::to_string(heading.min_members) +
           " or more per realisation at that " + d + "; " +
@@ -328,14 +331,19 @@ std::string streams_csv(const StreamsHeading& heading,
 }
 
 std::string members_csv(const std::vector<StreamSummary>& streams,
-                        const StreamList& list) {
+                        const StreamList& list, const SourceMap& map) {
   std::string csv = "stream,orbit,source_id,source_shower,line,value\r\n";
   for (const StreamSummary& s : streams)
     for (std::size_t k = 0; k < s.members.size(); ++k) {
       const OrbitLineInfo& info = list.info[s.members[k]];
+      std::string source;
+      if (const auto entry = map.entry(info.line))
+        source = text_cell(entry->name) + "," + text_cell(entry->shower);
+      else
+        source = ",";
       csv += s.name + "," +
              text_cell(trim(std::string_view(info.id.data(), info.id.size()))) +
-             ",,," + std::to_string(info.line) + "," +
+             "," + source + "," + std::to_string(info.line) + "," +
              value_text(s.values[k]) + "\r\n";
     }
   return csv;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "members/source_map.h"
 #include "streams/stream_chance.h"
 #include "streams/stream_criterion.h"
 #include "streams/stream_list.h"
@@ -68,6 +69,9 @@ struct StreamsHeading {
   int days = -1, core = 0;
   std::uint64_t realisations = 0, seed = 0;
   std::size_t orbits = 0;
+  float first_limit = 0;     // the first pass's threshold
+  std::size_t left_out = 0;  // the orbits its streams took out of the
+                             // realisations
 };
 
 // The report for the console: a heading, then one line per stream; CR LF.
@@ -80,9 +84,11 @@ std::string streams_csv(const StreamsHeading& heading,
                         const std::vector<StreamSummary>& streams,
                         const StreamList* parents);
 
-// The CSV of the members.
+// The CSV of the members: source_id and source_shower from the list's map
+// (the record's name in its source and the shower it gave), empty where
+// the map has no entry for the member's line.
 std::string members_csv(const std::vector<StreamSummary>& streams,
-                        const StreamList& list);
+                        const StreamList& list, const SourceMap& map);
 
 // The mean orbits as a table: the column-header line, then one orbit line
 // per stream, ID "S00001" ... and the date of its peak; CR LF.

@@ -250,14 +250,23 @@ std::string TwoFileGenerator::orbit_line(const Shape& shape, bool parent) {
   e = std::min(std::max(e, -0.999), 9.999);
   q = std::min(std::max(q, -0.999), 9.999);
   incl = std::min(incl, 359.9);
+  // Drawn one by one, last field first: in the arguments of one call the
+  // draws would come in the order the compiler chose, and a clang build
+  // would test other tables than a GCC build.
+  const double a = uniform(1, 9.9);
+  const double vg = uniform(10, 72);
+  const char* const sd = chance(0.5) ? " .4" : "  -";
+  const double dec = uniform(-90, 90);
+  const double ra = uniform(0, 360);
+  const int time = pick(240000);
+  const std::string date = date_field(shape);
+  const std::string id = id_field(parent);
   char text[160];
   std::snprintf(text, sizeof text,
                 "%-6s %s %06d %5.1f %5.1f %3s %4.1f %4.2f%6.3f%6.3f%6.1f"
                 "%6.1f%6.1f",
-                id_field(parent).c_str(), date_field(shape).c_str(),
-                pick(240000),
-                uniform(0, 360), uniform(-90, 90), chance(0.5) ? " .4" : "  -",
-                uniform(10, 72), uniform(1, 9.9), e, q, w, node, incl);
+                id.c_str(), date.c_str(), time, ra, dec, sd, vg, a, e, q, w,
+                node, incl);
   std::string line = text;
   if (chance(shape.bad_element)) {
     // A field that is not a number, its decimal point kept.

@@ -1,0 +1,364 @@
+#include "commands/streams_command.h"
+
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/field_text.h"
+#include "commands/options.h"
+#include "members/source_map.h"
+#include "messages/messages.h"
+#include "output/output_set.h"
+#include "platform/file_system.h"
+#include "platform/threads.h"
+#include "streams/stream_chance.h"
+#include "streams/stream_list.h"
+#include "streams/stream_summary.h"
+
+namespace {
+
+constexpr std::string_view kCommand = "streams";
+
+const char kHelp[] =
+    R"(usage: dcr streams [-o STREAMS.csv] [--members FILE.csv] [--table FILE]
+                   [--parents FILE] [--criterion NAME] [--max NAME=X]
+                   [--min-members M] [--days N] [--core K]
+                   [--realisations R] [--seed S] [--threads N] LIST
+
+Finds the streams of the orbit list LIST without parents: two orbits are
+linked when their criterion value (the orbit earlier in LIST the
+reference) is at or below the threshold D_c, and a stream is a connected
+group of at least M orbits (single linkage). Without --max, D_c is chosen
+from the list's own chance background, as dcr chance makes it: R
+realisations, each giving every orbit's e, q, omega and i the date of
+another orbit and turning its node with the Sun; D_c is the largest value
+below which the realisations hold on average at most 0.05 groups of M or
+more. The search runs twice: the members of the first threshold's streams
+leave the realisations of the second, where they would chain by their own
+shapes. A stream's chance is (1 + the realisations holding a group at least
+as large at D_c) / (R + 1).
+
+The report (heading and one line per stream, largest first) goes to
+standard output; its columns: stream (S00001 ...), members, the mean orbit
+(q, e, incl, arg_peri, node; angles averaged as unit vectors), date_first,
+date_peak, date_last (month-day, round the year), spread (root mean square
+of the members' values against the mean orbit), chance, and with --parents
+the nearest parent and its value.
+
+Options
+  -o STREAMS.csv    the report's rows as CSV too (UTF-8, RFC 4180, CR LF)
+  --members FILE    one CSV row per member: stream,orbit,source_id,
+                    source_shower,line,value (source_id and source_shower
+                    from LIST.map when there is one, as dcr import --map
+                    writes it)
+  --table FILE      the mean orbits as an orbit table, a parent file for
+                    dcr match
+  --parents FILE    an orbit table of known showers (dcr import mdc): the
+                    nearest parent of each stream
+  --criterion NAME  d (Southworth & Hawkins, the default) or d_prime
+                    (Drummond)
+  --max NAME=X      the threshold D_c itself (NAME the criterion: d=0.1)
+  --min-members M   the smallest stream, 2 to 1000000 (default 5: the
+                    smallest group the classical searches call a stream)
+  --days N          link only orbits whose dates lie at most N days apart
+                    round the year, 0 to 182 (orbits without a date are
+                    linked to none then)
+  --core K          link only core orbits, those with at least K others
+                    within D_c, 1 to 64 (DBSCAN without border orbits)
+  --realisations R  2 to 999999 (default 99)
+  --seed S          0 to 18446744073709551615 (default 1); the same seed
+                    gives the same streams on any machine, with any number
+                    of threads, and realisation r is that of dcr chance
+  --threads N       compute on N threads (N >= 1; without it DCR_THREADS, or
+                    as many as the processors dcr may use)
+  --help            this text
+
+Every orbit line of LIST takes part; its ZEMLO lines are passed over. The
+outputs appear together when all are complete, or none.
+Standard error gets a summary line or what went wrong. Exit status: 0 when
+everything was written, 1 when a file does not open, an orbital element is
+not a number, memory runs out, an output is an input or cannot be written,
+2 for a wrong command line.
+)";
+
+bool parse_number(std::string_view text, std::uint64_t low, std::uint64_t high,
+                  std::uint64_t* value) {
+  std::uint64_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  if (text.empty() || error != std::errc() || stop != end || v < low ||
+      v > high)
+    return false;
+  *value = v;
+  return true;
+}
+
+// "NAME=X": a criterion and a threshold, a plain decimal from 0 below 10.
+bool parse_max(std::string_view text, StreamCriterion* criterion,
+               float* limit) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos ||
+      !stream_criterion_named(text.substr(0, equals), criterion))
+    return false;
+  const std::string_view number = text.substr(equals + 1);
+  double value = 0;
+  if (number.empty() || number.find_first_not_of("0123456789.") !=
+                            std::string_view::npos ||
+      read_number(number, &value) != NumberRead::Number || !(value < 10))
+    return false;
+  *limit = float(value);
+  return true;
+}
+
+struct Settings {
+  std::optional<std::string> output, members, table, parents;
+  std::optional<StreamCriterion> criterion, max_criterion;
+  ChanceSettings search;
+  int threads = 0;
+};
+
+bool write_all(std::FILE* file, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+         std::fflush(file) == 0;
+}
+
+// Reads an orbit table; a message to err when it cannot be.
+bool read_table(const std::string& name, const AngleConstants& angles,
+                std::FILE* err, StreamList* list) {
+  std::FILE* file = open_for_reading(name.c_str());
+  if (file == nullptr) {
+    write_message(err, message::run_failed(FailureKind::InputOpen, name));
+    return false;
+  }
+  std::size_t line = 0;
+  const StreamListRead read = read_stream_list(file, angles, list, &line);
+  std::fclose(file);
+  switch (read) {
+    case StreamListRead::Done:
+      return true;
+    case StreamListRead::Unreadable:
+      write_message(err, message::run_failed(FailureKind::ElementUnreadable,
+                                             name, line));
+      return false;
+    case StreamListRead::TooLarge:
+      write_message(err, message::list_too_large(name));
+      return false;
+    case StreamListRead::NoMemory:
+      break;
+  }
+  write_message(err, message::failure(FailureKind::NoMemory));
+  return false;
+}
+
+}  // namespace
+
+int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  Settings settings;
+  struct ValueOption {
+    std::string_view name;
+    std::function<bool(std::string_view)> take;
+  };
+  const auto text_option = [](std::optional<std::string>* into) {
+    return [into](std::string_view v) {
+      *into = std::string(v);
+      return true;
+    };
+  };
+  const ValueOption value_options[] = {
+      {"-o", text_option(&settings.output)},
+      {"--members", text_option(&settings.members)},
+      {"--table", text_option(&settings.table)},
+      {"--parents", text_option(&settings.parents)},
+      {"--criterion",
+       [&](std::string_view v) {
+         StreamCriterion c;
+         if (!stream_criterion_named(v, &c)) return false;
+         settings.criterion = c;
+         return true;
+       }},
+      {"--max",
+       [&](std::string_view v) {
+         StreamCriterion c;
+         if (!parse_max(v, &c, &settings.search.rule.limit)) return false;
+         settings.max_criterion = c;
+         settings.search.given = true;
+         return true;
+       }},
+      {"--min-members",
+       [&](std::string_view v) {
+         std::uint64_t m = 0;
+         if (!parse_number(v, 2, 1000000, &m)) return false;
+         settings.search.min_members = std::size_t(m);
+         return true;
+       }},
+      {"--days",
+       [&](std::string_view v) {
+         std::uint64_t d = 0;
+         if (!parse_number(v, 0, 182, &d)) return false;
+         settings.search.rule.days = int(d);
+         return true;
+       }},
+      {"--core",
+       [&](std::string_view v) {
+         std::uint64_t k = 0;
+         if (!parse_number(v, 1, kMaxCore, &k)) return false;
+         settings.search.rule.core = int(k);
+         return true;
+       }},
+      {"--realisations",
+       [&](std::string_view v) {
+         return parse_number(v, 2, 999999, &settings.search.realisations);
+       }},
+      {"--seed",
+       [&](std::string_view v) {
+         return parse_number(v, 0, UINT64_MAX, &settings.search.seed);
+       }},
+      {"--threads",
+       [&](std::string_view v) {
+         return parse_thread_count(v, &settings.threads);
+       }},
+  };
+  ArgumentWalk walk(argc, argv);
+  while (walk.next_option()) {
+    const std::string_view argument = walk.option();
+    if (argument == "--help") {
+      std::fputs(kHelp, out);
+      return 0;
+    }
+    OptionValue given = OptionValue::NotThisOption;
+    for (const ValueOption& option : value_options) {
+      std::string_view value;
+      given = walk.value_of(option.name, &value);
+      if (given == OptionValue::Given && !option.take(value))
+        return command_line_error(err, message::bad_value(argument), kCommand);
+      if (given != OptionValue::NotThisOption) break;
+    }
+    if (given == OptionValue::NotThisOption)
+      return command_line_error(err, message::unknown_option(argument),
+                                kCommand);
+    if (given == OptionValue::Missing)
+      return command_line_error(err, message::no_value(argument), kCommand);
+  }
+  // --max names the criterion; with --criterion, the same one.
+  if (settings.criterion && settings.max_criterion &&
+      *settings.criterion != *settings.max_criterion)
+    return command_line_error(err, message::bad_value("--max"), kCommand);
+  settings.search.criterion = settings.criterion.value_or(
+      settings.max_criterion.value_or(StreamCriterion::D));
+  const std::vector<std::string_view>& operands = walk.operands();
+  if (operands.size() != 1)
+    return command_line_error(
+        err, operands.empty() ? message::no_file() : message::one_file(),
+        kCommand);
+  const std::string list_name(operands[0]);
+
+  // The outputs, each apart from the inputs.
+  std::vector<std::string> inputs{list_name};
+  if (settings.parents) inputs.push_back(*settings.parents);
+  for (const auto* output :
+       {&settings.output, &settings.members, &settings.table})
+    for (const std::string& input : inputs)
+      if (*output && same_file((*output)->c_str(), input.c_str())) {
+        write_message(err, message::output_is_input(input));
+        return 1;
+      }
+  OutputSet outputs(command_reports(
+      err, settings.output ? *settings.output : message::standard_output()));
+
+  const AngleConstants angles = make_angle_constants();
+  StreamList list, parents;
+  if (!read_table(list_name, angles, err, &list)) return 1;
+  if (settings.parents && !read_table(*settings.parents, angles, err, &parents))
+    return 1;
+  SourceMap map;
+  if (settings.members) {
+    std::uint64_t bad_line = 0;
+    const std::string map_name = map_path_for(list_name, std::nullopt);
+    switch (map.load(map_name, &bad_line)) {
+      case SourceMap::Load::Read:
+      case SourceMap::Load::Absent:
+        break;
+      case SourceMap::Load::Unreadable:
+        write_message(err, message::cannot_read(map_name));
+        return 1;
+      case SourceMap::Load::Malformed:
+        write_message(err, message::map_malformed(map_name, bad_line));
+        return 1;
+    }
+  }
+
+  WorkerTeam team(thread_count(settings.threads) - 1);
+  ChanceBackground background;
+  std::vector<std::uint32_t> label;
+  if (!search_streams(list, settings.search, angles, team, &background,
+                      &label)) {
+    write_message(err, message::failure(FailureKind::NoMemory));
+    return 1;
+  }
+  std::vector<StreamSummary> streams = summarise_streams(
+      list, label.data(), settings.search.min_members,
+      settings.search.criterion, background, angles);
+  const StreamList* parent_list = settings.parents ? &parents : nullptr;
+  if (parent_list != nullptr)
+    find_parents(parents, settings.search.criterion, angles, &streams);
+
+  StreamsHeading heading;
+  heading.criterion = settings.search.criterion;
+  heading.limit = background.limit;
+  heading.chosen = !settings.search.given;
+  heading.bounded = background.bounded;
+  heading.mean_groups = background.mean_groups;
+  heading.min_members = settings.search.min_members;
+  heading.days = settings.search.rule.days;
+  heading.core = settings.search.rule.core;
+  heading.realisations = settings.search.realisations;
+  heading.seed = settings.search.seed;
+  heading.orbits = list.size;
+  heading.first_limit = background.first_limit;
+  heading.left_out = background.left_out;
+
+  // The files first, together: when one cannot be written, none is left
+  // and nothing is reported.
+  struct Staged {
+    const std::optional<std::string>* name;
+    std::function<std::string()> bytes;
+  };
+  const Staged files[] = {
+      {&settings.output,
+       [&] { return streams_csv(heading, streams, parent_list); }},
+      {&settings.members,
+       [&] { return members_csv(streams, list, map); }},
+      {&settings.table, [&] { return streams_table(streams); }},
+  };
+  bool staged_any = false;
+  for (const Staged& f : files) {
+    if (!*f.name) continue;
+    staged_any = true;
+    std::FILE* file = outputs.stage(**f.name);
+    if (file == nullptr || !write_all(file, f.bytes())) {
+      outputs.abandon();
+      write_message(err, message::cannot_write(**f.name));
+      return 1;
+    }
+  }
+  if (staged_any && !outputs.commit()) {
+    write_message(err, message::cannot_write(outputs.failed_name()));
+    return 1;
+  }
+  if (!write_all(out, streams_report(heading, streams, parent_list))) {
+    write_message(err, message::cannot_write(message::standard_output()));
+    return 1;
+  }
+  write_message(err, message::streams_summary(
+                         list.size,
+                         settings.search.criterion == StreamCriterion::D
+                             ? "D"
+                             : "D'",
+                         fixed_decimal(background.limit, 5),
+                         settings.search.realisations, streams.size(),
+                         settings.search.min_members));
+  return 0;
+}
