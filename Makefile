@@ -22,7 +22,8 @@ FUZZ_TARGETS := record_reader_fuzzer single_file_fuzzer two_file_fuzzer \
   gmn_reader_fuzzer cams_reader_fuzzer mdc_reader_fuzzer jpl_reader_fuzzer \
   export_fuzzer chance_fuzzer
 # The benchmark programs that `make bench` runs, in bench/ of the build.
-BENCHMARKS ?= two_file_bench single_file_bench chance_bench streams_bench
+BENCHMARKS ?= two_file_bench single_file_bench chance_bench streams_bench \
+  members_bench
 
 # The Windows program is cross-built and tested under wine where MinGW-w64
 # and wine are installed (.ci/run installs them).

@@ -12,8 +12,6 @@
 // nothing fails on them.
 //
 // Usage: chance_bench [orbits of (b), default 1000000]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include <string>
 
 #include "catalogue.h"
+#include "child_process.h"
 #include "chance/chance_run.h"
 #include "platform/threads.h"
 #include "support/test_support.h"
@@ -46,12 +45,7 @@ struct Figures {
 // go on without an exec.
 Figures run_child(const std::string& parents, const std::string& list,
                   int threads) {
-  int ends[2];
-  if (pipe(ends) != 0) std::exit(2);
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ends[0]);
+  const ChildRun child = run_in_child([&] {
     std::FILE* p = std::fopen(parents.c_str(), "rb");
     std::FILE* l = std::fopen(list.c_str(), "rb");
     if (p == nullptr || l == nullptr) _exit(2);
@@ -68,26 +62,15 @@ Figures run_child(const std::string& parents, const std::string& list,
         result.status == ChanceStatus::Done ? 1 : 0, result.heading.parents,
         result.heading.orbits, result.heading.active, floor,
         result.heading.dense);
-    if (write(ends[1], report, std::size_t(n)) != n) _exit(2);
-    _exit(0);
-  }
-  close(ends[1]);
-  char report[256] = {};
-  std::size_t got = 0;
-  for (ssize_t n; got + 1 < sizeof report &&
-                  (n = read(ends[0], report + got, sizeof report - 1 - got)) > 0;)
-    got += std::size_t(n);
-  close(ends[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+    return std::string(report, std::size_t(n));
+  });
   Figures f;
   int ok = 0;
-  f.ok = std::sscanf(report, "%lf %d %zu %zu %zu %zu %zu", &f.seconds, &ok,
-                     &f.parents, &f.orbits, &f.active, &f.floor,
-                     &f.dense) == 7 &&
-         ok == 1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  f.peak_kib = usage.ru_maxrss;
+  f.ok = std::sscanf(child.report.c_str(), "%lf %d %zu %zu %zu %zu %zu",
+                     &f.seconds, &ok, &f.parents, &f.orbits, &f.active,
+                     &f.floor, &f.dense) == 7 &&
+         ok == 1 && child.exited_ok;
+  f.peak_kib = child.peak_kib;
   return f;
 }
 

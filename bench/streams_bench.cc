@@ -13,8 +13,6 @@
 // not a timed test: `make bench` prints them; nothing fails on them.
 //
 // Usage: streams_bench [LIST]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "child_process.h"
 #include "platform/threads.h"
 #include "streams/linkage.h"
 #include "streams/stream_chance.h"
@@ -53,12 +52,7 @@ double since(Clock::time_point start) {
 
 // The task in a child process; what it found comes back through a pipe.
 Figures run_child(const std::string& path, Task task, int threads) {
-  int ends[2];
-  if (pipe(ends) != 0) std::exit(2);
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ends[0]);
+  const ChildRun child = run_in_child([&] {
     const AngleConstants angles = make_angle_constants();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) _exit(2);
@@ -107,25 +101,14 @@ Figures run_child(const std::string& path, Task task, int threads) {
     const int n = std::snprintf(report, sizeof report,
                                 "%.6f %.6f %zu %zu %zu %zu\n", read_seconds,
                                 seconds, list.size, found, streams, largest);
-    if (write(ends[1], report, std::size_t(n)) != n) _exit(2);
-    _exit(0);
-  }
-  close(ends[1]);
-  char report[256] = {};
-  std::size_t got = 0;
-  for (ssize_t n; got + 1 < sizeof report &&
-                  (n = read(ends[0], report + got, sizeof report - 1 - got)) > 0;)
-    got += std::size_t(n);
-  close(ends[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+    return std::string(report, std::size_t(n));
+  });
   Figures f;
-  f.ok = std::sscanf(report, "%lf %lf %zu %zu %zu %zu", &f.read_seconds,
-                     &f.seconds, &f.orbits, &f.found, &f.streams,
-                     &f.largest) == 6 &&
-         WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  f.peak_kib = usage.ru_maxrss;
+  f.ok = std::sscanf(child.report.c_str(), "%lf %lf %zu %zu %zu %zu",
+                     &f.read_seconds, &f.seconds, &f.orbits, &f.found,
+                     &f.streams, &f.largest) == 6 &&
+         child.exited_ok;
+  f.peak_kib = child.peak_kib;
   return f;
 }
 

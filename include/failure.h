@@ -21,6 +21,9 @@ enum class FailureKind {
   Interrupted,        // a signal (Windows: Ctrl-C, Ctrl-Break) ended a run
   NoMemory,           // not even the smallest way of a run found the
                       // memory it needs; nothing was written
+  InputRead,          // an input read a second time no longer holds what
+                      // the first reading found (cut short meanwhile), or
+                      // a read of it failed
 };
 
 // Where a failure happened: the step of the program, as a user knows it.

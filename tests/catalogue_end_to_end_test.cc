@@ -108,8 +108,13 @@ TEST(CatalogueEndToEnd, GmnSummaryGivesTheOrbitListOfTheExamples) {
     EXPECT_EQ(expected[i], imported[i]) << "line " << i + 1;
   const std::vector<std::string> map = lines_of(read_file(dir.file("list.txt.map")));
   ASSERT_EQ(497u, map.size());
-  EXPECT_EQ("2\tQZN000\t20181210010656_eBlUM", map.front());
-  EXPECT_EQ("498\tQZN0DS\t20181231131806_tqkAH", map.back());
+  // line, ID, trajectory, file, IAU code
+  EXPECT_EQ("2\tQZN000\t20181210010656_eBlUM\ttraj_summary_monthly_201812.txt\t",
+            map.front());
+  EXPECT_EQ("5\tQZN003\t20181210030753_Pprt1\ttraj_summary_monthly_201812.txt\tGEM",
+            map[3]);
+  EXPECT_EQ("498\tQZN0DS\t20181231131806_tqkAH\ttraj_summary_monthly_201812.txt\tACV",
+            map.back());
 }
 
 // The Lyrids of the CAMS list as the example table has them, but for a =
@@ -242,7 +247,7 @@ TEST(CatalogueEndToEnd, CometDatesAreTheirNodePassages) {
   std::map<std::string, std::string> line_of_comet;
   for (const std::string& entry : lines_of(read_file(dir.file("comets.txt.map")))) {
     const std::size_t tab = entry.find('\t'), second = entry.find('\t', tab + 1);
-    line_of_comet[entry.substr(second + 1)] =
+    line_of_comet[entry.substr(second + 1, entry.find('\t', second + 1) - second - 1)] =
         lines[std::size_t(std::atoi(entry.c_str()) - 1)];
   }
   const struct {
@@ -294,7 +299,8 @@ TEST(CatalogueEndToEnd, RawCataloguesToShowersInATwoFileRun) {
   std::map<std::string, std::string> identifier_of;  // QZN ID -> GMN
   for (const std::string& entry : lines_of(read_file(dir.file("KIDO-ALL.out.map")))) {
     const std::size_t tab = entry.find('\t'), second = entry.find('\t', tab + 1);
-    identifier_of[entry.substr(tab + 1, second - tab - 1)] = entry.substr(second + 1);
+    identifier_of[entry.substr(tab + 1, second - tab - 1)] =
+        entry.substr(second + 1, entry.find('\t', second + 1) - second - 1);
   }
   const std::set<std::string> geminids = gmn_geminids();
   ASSERT_EQ(200u, geminids.size());

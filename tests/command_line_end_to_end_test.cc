@@ -324,10 +324,12 @@ TEST(CommandLineEndToEnd, SummaryLineCounts) {
   }
 }
 
-// Standard output stays empty: the progress lines go with the summary.
-TEST(CommandLineEndToEnd, ProgressLinesOnStandardError) {
+// Standard output stays empty; standard error that is no terminal gets the
+// summary alone: none of the dialogue's progress lines (whose count stops
+// at 999), no progress line either, also past the 1000th parent.
+TEST(CommandLineEndToEnd, NoProgressWhereStandardErrorIsNoTerminal) {
   std::string sections, parents;
-  for (int k = 0; k < 50; ++k) {
+  for (int k = 0; k < 1050; ++k) {
     sections += crlf_lines({"ZEMLO", kReference, kCompared});
     parents += crlf_lines({kReference});
   }
@@ -338,17 +340,13 @@ TEST(CommandLineEndToEnd, ProgressLinesOnStandardError) {
   ProgramRun run = run_program_with_arguments(dir.path(), {"annotate", "t.txt"});
   EXPECT_EQ(0, run.exit_status);
   EXPECT_EQ("", run.console);
-  EXPECT_EQ(progress_lines("H11862", 50) + annotated("t.DCR", 100, 50, 50),
-            run.error);
+  EXPECT_EQ(annotated("t.DCR", 2100, 1050, 1050), run.error);
   run = run_program_with_arguments(dir.path(), {"match", "p.txt", "l.txt"});
   EXPECT_EQ(0, run.exit_status);
   EXPECT_EQ("", run.console);
-  EXPECT_EQ(progress_lines("H11862", 50) + matched("KIDO-DCR.out", 50, 1, 50),
-            run.error);
+  EXPECT_EQ(matched("KIDO-DCR.out", 1050, 1, 1050), run.error);
 }
 
-// A Japanese name as the command line gives it opens the file of that name
-// and names the output after it; the summary shows it in code page 932.
 // 表 is 95 5C in code page 932: its second byte is no folder separator.
 TEST(CommandLineEndToEnd, JapaneseFileNames) {
   const struct { std::string table, output, output_cp932; } cases[] = {
@@ -441,9 +439,8 @@ TEST(CommandLineEndToEnd, MessagesInTheLanguageAndEncodingOfTheLocale) {
 // A signal in the middle of a run: the report goes where the command line's
 // messages go, the old output stays, and the program ends by the signal.
 TEST(CommandLineEndToEnd, InterruptionReportedOnStandardError) {
-  // More progress lines than the pipe holds: the run waits, under way,
-  // until the test reads them.
-  constexpr int kReferences = 20000;
+  // A table long enough for the run to be under way when the signal comes.
+  constexpr int kReferences = 100000;
   std::string table;
   for (int k = 0; k < kReferences; ++k)
     table += crlf_lines({"ZEMLO", kReference, kCompared});
@@ -462,10 +459,7 @@ TEST(CommandLineEndToEnd, InterruptionReportedOnStandardError) {
     EXPECT_EQ(SIGINT, run.signal);
   EXPECT_EQ("", run.console);
   const std::string report = about(kInterrupted, "t.DCR");
-  ASSERT_TRUE(run.error.ends_with(report))
-      << testing::PrintToString(run.error.substr(run.error.size() - 100));
-  EXPECT_TRUE(progress_lines("H11862", kReferences)
-                  .starts_with(run.error.substr(0, run.error.size() - report.size())));
+  EXPECT_EQ(report, run.error);
   EXPECT_EQ("old\r\n", read_file(dir.file("t.DCR")));
   EXPECT_EQ(2u, files_in(dir.path()).size());
 }

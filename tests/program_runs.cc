@@ -143,6 +143,16 @@ ProgramRun run_program_with_arguments(
   return run_command(program + shell_words(arguments), dir, "", {}, true);
 }
 
+ProgramRun run_program_with_limits(const std::string& dir,
+                                   const std::vector<std::string>& arguments,
+                                   const ProgramLimits& limits,
+                                   const std::string& environment) {
+  const std::string program =
+      (environment.empty() ? "" : "env " + environment + " ") +
+      program_under_test();
+  return run_command(program + shell_words(arguments), dir, "", limits, true);
+}
+
 StartedProgram::StartedProgram(const std::string& dir, int umask_bits,
                                const std::string& environment,
                                const std::vector<std::string>& arguments) {

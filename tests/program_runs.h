@@ -60,6 +60,12 @@ ProgramRun run_program_with_arguments(const std::string& dir,
                                       const std::vector<std::string>& arguments,
                                       const std::string& environment = "");
 
+// run_program_with_arguments under limits.
+ProgramRun run_program_with_limits(const std::string& dir,
+                                   const std::vector<std::string>& arguments,
+                                   const ProgramLimits& limits,
+                                   const std::string& environment = "");
+
 // Runs the Linux program this build made, whatever $DCR_PROGRAM says.
 ProgramRun run_linux_program(const std::string& dir,
                              const std::string& console_input);

@@ -27,22 +27,26 @@ namespace fs = std::filesystem;
 class TerminalSession {
  public:
   // Starts it in `dir` with nothing in its environment but `environment`
-  // (NAME=value each).
+  // (NAME=value each), and with the arguments (the dialogue without).
   TerminalSession(const std::string& dir,
-                  const std::vector<std::string>& environment) {
+                  const std::vector<std::string>& environment,
+                  const std::vector<std::string>& arguments = {}) {
     std::vector<char*> envp;
     envp.reserve(environment.size() + 1);
     for (const std::string& variable : environment)
       envp.push_back(const_cast<char*>(variable.c_str()));
     envp.push_back(nullptr);
     char program[] = DCR_PROGRAM_PATH;
-    char* argv[] = {program, nullptr};
+    std::vector<char*> argv = {program};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     winsize size = {};
     size.ws_row = 50;
     size.ws_col = 200;
     pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
     if (pid_ == 0) {
-      if (chdir(dir.c_str()) == 0) execve(program, argv, envp.data());
+      if (chdir(dir.c_str()) == 0) execve(program, argv.data(), envp.data());
       _exit(127);
     }
   }
@@ -88,6 +92,9 @@ class TerminalSession {
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
   }
+
+  // Everything shown so far, as the terminal got it.
+  const std::string& shown() const { return shown_; }
 
   // Everything shown so far, with the terminal's CR removed.
   std::string screen() const {
@@ -178,6 +185,49 @@ TEST(Terminal, EncodingOfLocaleOrDcrConsole) {
     dcr.type("");
     EXPECT_EQ(0, dcr.wait_exit()) << variables;
     EXPECT_EQ(prompt + "\n", dcr.screen()) << variables;
+  }
+}
+
+// A long command on a terminal shows its progress in one line written over
+// in place (CR, no line end), in the language of the locale, and takes it
+// away before its summary; --quiet shows none.
+TEST(Terminal, CommandProgressInPlace) {
+  TempDir dir;
+  std::string parents;
+  for (int k = 0; k < 1050; ++k) parents += std::string(kExampleReference) + "\r\n";
+  write_file(dir.file("p.txt"), parents);
+  write_file(dir.file("l.txt"), std::string(kExampleCompared) + "\r\n");
+  const std::string english =
+      "wrote KIDO-DCR.out: parent orbits 1050, list orbits 1, accepted 1050\n";
+  const struct {
+    std::string locale;
+    std::vector<std::string> arguments;
+    std::string progress;  // "" for none
+    std::string summary;
+  } cases[] = {
+      {"LC_ALL=en_US.UTF-8", {"match", "p.txt", "l.txt"}, "\rmatching p.txt: ",
+       english},
+      {"LC_ALL=ja_JP.UTF-8", {"match", "p.txt", "l.txt"}, "\r照合中 p.txt：",
+       "KIDO-DCR.out に書きました：親軌道 1050 行、子軌道 1 行、採用 1050 行\n"},
+      {"LC_ALL=en_US.UTF-8", {"match", "--quiet", "p.txt", "l.txt"}, "",
+       english},
+  };
+  for (const auto& c : cases) {
+    TerminalSession dcr(dir.path(), {c.locale}, c.arguments);
+    ASSERT_TRUE(dcr.started());
+    EXPECT_EQ(0, dcr.wait_exit()) << c.locale;
+    const std::string screen = dcr.screen();
+    if (c.progress.empty()) {
+      EXPECT_EQ(c.summary, screen);
+      continue;
+    }
+    EXPECT_NE(std::string::npos, dcr.shown().find(c.progress + "0%"))
+        << testing::PrintToString(dcr.shown());
+    // The progress and the blanks over it stay on the summary's line.
+    ASSERT_TRUE(screen.ends_with(c.summary)) << screen;
+    const std::string before = screen.substr(0, screen.size() - c.summary.size());
+    EXPECT_EQ(std::string::npos, before.find('\n')) << before;
+    EXPECT_TRUE(before.ends_with(std::string(15, ' '))) << before;
   }
 }
 

@@ -10,6 +10,10 @@
 // suites run against it alone.
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -42,8 +46,8 @@ void set_up(const TempDir& dir) {
   ASSERT_EQ(0, run_program_with_arguments(
                    dir.path(), {"annotate", "-o", "table.DCR", "lyrids.txt"})
                    .exit_status);
-  for (const char* old : {"out.txt", "out.txt.map", "out.csv", "lyrids.DCR",
-                          "KIDO-DCR.out"})
+  for (const char* old : {"out.txt", "out.txt.map", "out.csv", "chance.csv",
+                          "lyrids.DCR", "KIDO-DCR.out"})
     write_file(dir.file(old), std::string("old ") + old + "\r\n");
 }
 
@@ -193,6 +197,203 @@ TEST(WriteContractEndToEnd, OutputThatIsADirectoryIsNamed) {
               run.error);
     EXPECT_EQ("", changed_files(before, dir.path()));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An orbit line of the Lyrids' shape on day `day` (0 to 335) of a year.
+std::string lyrid_line(const char* id, int day) {
+  char date[9];
+  std::snprintf(date, sizeof date, "2012%02d%02d", day / 28 + 1, day % 28 + 1);
+  return std::string(id) + " " + date +
+         " 104932 272.2  32.6   - 46.6 10.8 0.916 0.915 215.7  32.0  80.0";
+}
+
+TEST(WriteContractEndToEnd, ListCutShortDuringAMatchIsReported) {
+  // Parents on every day, each keeping the list's lines within 5 days of
+  // it, read back from the list as the run writes them; enough parents
+  // that the progress lines fill the console pipe and hold the run.
+  TempDir dir;
+  std::string parents, list;
+  for (int k = 0; k < 6000; ++k) parents += lyrid_line("P00001", k % 336) + "\r\n";
+  for (int k = 0; k < 3000; ++k) list += lyrid_line("C00001", k % 336) + "\r\n";
+  write_file(dir.file("KIDO-OYA.out"), parents);
+  write_file(dir.file("KIDO-ALL.out"), list);
+  write_file(dir.file("KIDO-DCR.out"), "old output\r\n");
+  StartedProgram program(dir.path(), -1, "",
+                         {"match", "KIDO-OYA.out", "KIDO-ALL.out"});
+  ASSERT_NE("", wait_for_file_with_bytes(dir.path(), "KIDO-DCR.out.dcr-tmp-"));
+  fs::resize_file(dir.file("KIDO-ALL.out"), list.size() / 3);
+  const ProgramRun run = program.finish();
+  EXPECT_EQ(1, run.exit_status);
+  // エラー：入力ファイルを読めません：KIDO-ALL.out
+  EXPECT_TRUE(run.error.ends_with(
+      "\x83G\x83\x89\x81[\x81" "F\x93\xfc\x97\xcd\x83t\x83@\x83" "C\x83\x8b"
+      "\x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "FKIDO-ALL.out\r\n"))
+      << run.error.substr(run.error.size() - std::min<std::size_t>(run.error.size(), 200));
+  EXPECT_EQ("old output\r\n", read_file(dir.file("KIDO-DCR.out")));
+  EXPECT_EQ(3u, files_in(dir.path()).size());  // no temporary file
+}
+
+}  // namespace
+
+namespace {
+
+// Every command under address-space limits from the smallest a program
+// loads in to a few times what a run needs: each ends with its output or
+// with a report (exit status 1), never by a signal, never with "terminate
+// called"; an old output stays or gives way to a whole new one, and no
+// temporary file is left.
+TEST(WriteContractScarceMemory, NoAbortUnderAnyLimit) {
+  if (program_is_windows() || !threads_can_be_refused())
+    GTEST_SKIP() << "address-space limits of the Linux program without a "
+                    "sanitizer";
+  const std::vector<std::vector<std::string>> commands = {
+      {"annotate", "lyrids.txt"},
+      {"match", "KIDO-OYA.out", "KIDO-ALL.out"},
+      {"import", "gmn", "--qzn", "-o", "out.txt", kGmn},
+      {"export", "-o", "out.csv", "table.DCR"},
+      {"chance", "-o", "chance.csv", "--realisations", "19", "KIDO-OYA.out",
+       "KIDO-ALL.out"},
+  };
+  TempDir reference;
+  set_up(reference);
+  for (const auto& arguments : commands)
+    ASSERT_EQ(0, run_program_with_arguments(reference.path(), arguments)
+                     .exit_status);
+  const auto complete = files_in(reference.path());
+  for (const auto& arguments : commands) {
+    for (const long long kib : {8000, 16000}) {
+      SCOPED_TRACE(arguments[0] + " at " + std::to_string(kib) + " KiB");
+      TempDir dir;
+      set_up(dir);
+      const auto before = files_in(dir.path());
+      ProgramLimits limits;
+      limits.address_space = kib * 1024;
+      const ProgramRun run = run_program_with_limits(
+          dir.path(), arguments, limits, "DCR_CONSOLE=utf-8");
+      EXPECT_EQ(0, run.signal);
+      EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1)
+          << run.exit_status;
+      EXPECT_EQ(std::string::npos, run.error.find("terminate")) << run.error;
+      // a report (in code page 932 where memory was too short to open the
+      // UTF-8 console)
+      if (run.exit_status == 1) {
+        EXPECT_TRUE(run.error.ends_with("\r\n"));
+      }
+      for (const auto& [name, bytes] : files_in(dir.path())) {
+        EXPECT_EQ(std::string::npos, name.find(".dcr-tmp-")) << name;
+        const auto old = before.find(name);
+        const auto whole = complete.find(name);
+        EXPECT_TRUE((old != before.end() && old->second == bytes) ||
+                    (whole != complete.end() && whole->second == bytes))
+            << name;
+      }
+    }
+  }
+}
+
+TEST(WriteContractScarceMemory, ChanceTakesFewerThreadsWhenMemoryIsShort) {
+  if (program_is_windows() || !threads_can_be_refused())
+    GTEST_SKIP() << "address-space limits of the Linux program without a "
+                    "sanitizer";
+  // A catalogue-sized list: at 80 MB of address space eight threads'
+  // pieces and realisations do not fit, fewer do.
+  TempDir dir;
+  fs::copy_file(kExamples / "twofile" / "KIDO-OYA.out", dir.file("p.out"));
+  write_repeated(dir.file("list.out"),
+                 read_file((kExamples / "twofile" / "KIDO-ALL.out").string()),
+                 130);  // 134,420 orbit lines, 11 MB
+  const std::vector<std::string> arguments = {
+      "chance", "--realisations", "5", "p.out", "list.out"};
+  std::vector<std::string> one = arguments, eight = arguments;
+  one.insert(one.begin() + 1, {"--threads", "1"});
+  eight.insert(eight.begin() + 1, {"--threads", "8"});
+  const ProgramRun free_run = run_program_with_arguments(dir.path(), one);
+  ASSERT_EQ(0, free_run.exit_status);
+  ProgramLimits limits;
+  limits.address_space = 80LL << 20;
+  const ProgramRun short_run =
+      run_program_with_limits(dir.path(), eight, limits);
+  EXPECT_EQ(0, short_run.exit_status) << short_run.error;
+  EXPECT_TRUE(free_run.console == short_run.console);
+}
+
+// --help and --version whose text cannot be written: a file beyond the
+// size limit, a standard output that is closed. Exit status 1 and a
+// message, never 0.
+TEST(WriteContractFaults, HelpAndVersionCheckTheirWrites) {
+  if (program_is_windows()) GTEST_SKIP() << "a shell's limits on the Linux program";
+  for (const char* arguments : {"--help", "--version", "import --help",
+                                "export --help", "chance --help",
+                                "annotate --help", "match --help"}) {
+    for (const char* redirection : {"> out.txt", ">&-"}) {
+      SCOPED_TRACE(std::string(arguments) + " " + redirection);
+      TempDir dir;
+      // The limit holds the program alone; its messages go through a pipe.
+      write_file(dir.file("run.sh"),
+                 "cd '" + dir.path() + "' && ( (ulimit -f 0; LC_ALL=ja_JP.UTF-8 "
+                 "DCR_CONSOLE=utf-8 exec '" + DCR_PROGRAM_PATH + "' " +
+                 arguments + " " + redirection +
+                 "); echo $? > status.txt) 2>&1 | cat > err.txt\n");
+      ASSERT_EQ(0, std::system(("/bin/sh '" + dir.file("run.sh") + "'").c_str()));
+      EXPECT_EQ("1\n", read_file(dir.file("status.txt")));
+      EXPECT_EQ("エラー：出力ファイルに書き込めません：標準出力\r\n",
+                read_file(dir.file("err.txt")));
+    }
+  }
+}
+
+// True when the bytes hold no control byte but the CR LF that end lines.
+bool only_visible_bytes(const std::string& bytes) {
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[k]);
+    const bool line_end = (byte == '\r' && k + 1 < bytes.size() &&
+                           bytes[k + 1] == '\n') ||
+                          (byte == '\n' && k > 0 && bytes[k - 1] == '\r');
+    if ((byte < 0x20 || byte == 0x7F) && !line_end && byte != '\t')
+      return false;
+  }
+  return true;
+}
+
+TEST(WriteContractEndToEnd, ControlBytesInNamesAreMadeVisible) {
+  // A Ctrl-Z, an escape and a DEL in GMN identifiers: a table that held one
+  // would end there for every reader.
+  TempDir dir;
+  std::string gmn = read_file((kCatalogues / kGmn).string());
+  for (const char* id : {"20181210010656_eBlUM", "20181210012238_ucxkx"}) {
+    const std::size_t at = gmn.find(id);
+    ASSERT_NE(std::string::npos, at);
+    gmn[at + 17] = '\x1a';
+    gmn[at + 18] = '\x1b';
+    gmn[at + 19] = '\x7f';
+  }
+  write_file(dir.file("gmn.txt"), gmn);
+  ASSERT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"import", "gmn", "--map", "-o", "t.txt",
+                                "gmn.txt"})
+                   .exit_status);
+  const std::string table = read_file(dir.file("t.txt"));
+  EXPECT_TRUE(only_visible_bytes(table));
+  EXPECT_TRUE(table.find("\r\nGeB???") != std::string::npos);
+  EXPECT_TRUE(only_visible_bytes(read_file(dir.file("t.txt.map"))));
+  // Every orbit line is read: 497, the first the reference.
+  const ProgramRun annotated = run_program_with_arguments(
+      dir.path(), {"annotate", "-o", "t.DCR", "t.txt"}, "DCR_CONSOLE=utf-8");
+  EXPECT_EQ(0, annotated.exit_status);
+  EXPECT_TRUE(annotated.error.find(" 497 ") != std::string::npos)
+      << annotated.error;
+  // A table written by hand with a control byte in an ID: the CSV has none.
+  std::string hand = read_file(dir.file("t.DCR"));
+  hand[hand.find("\r\nGeB???") + 3] = '\x01';
+  write_file(dir.file("hand.DCR"), hand);
+  ASSERT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"export", "-o", "t.csv", "hand.DCR"})
+                   .exit_status);
+  EXPECT_TRUE(only_visible_bytes(read_file(dir.file("t.csv"))));
 }
 
 }  // namespace

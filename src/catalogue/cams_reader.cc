@@ -55,6 +55,8 @@ void CamsReader::read_header(std::string_view line) {
   };
   date_ = find({"date"});
   time_ = find({"time"});
+  shower_ = find({"iau", "iauno", "iaunumber", "shower", "showerno",
+                  "showernumber"});
   columns_.q = find({"q"});
   columns_.e = find({"e"});
   columns_.incl = find({"i"});
@@ -93,6 +95,9 @@ void CamsReader::read_row(std::string_view line, ReadOutcome* outcome) const {
     values.fail(SkipReason::Missing);
   else if (!read_us_date(date, &record.when) || !read_clock(time, &record.when))
     values.fail(SkipReason::NotANumber);
+
+  if (shower_ >= 0 && std::size_t(shower_) < fields.size())
+    record.source_shower = trim(fields[std::size_t(shower_)]);
 
   read_orbit_columns(columns_, fields, &values, &record);
   if (record.a == kHyperbolicMark) record.a.reset();

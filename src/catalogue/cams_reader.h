@@ -47,6 +47,7 @@ class CamsReader {
   bool recognised_ = false;
   // Column indices; the optional ones are -1 when absent.
   int number_ = 0, date_ = -1, time_ = -1;
+  int shower_ = -1;  // the shower number, when there
   OrbitColumns columns_;
   std::size_t fields_needed_ = 0;
 };

@@ -21,6 +21,10 @@ struct CatalogueRecord {
   std::string source_id;  // what names the record in its source, for the
                           // map file: GMN identifier, CAMS number, MDC LP,
                           // JPL designation
+  std::string source_shower;  // the shower the source gives the record:
+                              // GMN's IAU code, CAMS's shower number;
+                              // empty when it gives none
+  std::string source_file;    // the file it was read from, as named
   Moment when;
   std::optional<double> ra, dec;  // geocentric radiant, J2000, degrees
   std::optional<double> sd;       // radiant uncertainty, degrees

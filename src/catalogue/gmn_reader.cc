@@ -52,6 +52,7 @@ void GmnReader::read_header(std::string_view ruler) {
   };
   id_ = find("Unique trajectory", "identifier");
   time_ = find("Beginning", "UTC Time");
+  shower_ = find("IAU", "code");
   columns_.ra = find("RAgeo");
   columns_.dec = find("DECgeo");
   columns_.vg = find("Vgeo");
@@ -90,6 +91,13 @@ void GmnReader::read_row(std::string_view line, ReadOutcome* outcome) const {
              !read_iso_date(time.substr(0, blank), &record.when) ||
              !read_clock(time.substr(blank + 1), &record.when)) {
     values.fail(SkipReason::NotANumber);
+  }
+
+  // "..." for a meteor of no shower
+  if (shower_ >= 0 && std::size_t(shower_) < fields.size()) {
+    const std::string_view code = trim(fields[std::size_t(shower_)]);
+    if (code.find_first_not_of('.') != std::string_view::npos)
+      record.source_shower = code;
   }
 
   read_orbit_columns(columns_, fields, &values, &record);

@@ -50,6 +50,7 @@ class GmnReader {
   std::string names_[2];  // the last two "#" lines before a ruler
   // field indices
   int id_ = -1, time_ = -1;
+  int shower_ = -1;  // "IAU code", when there
   OrbitColumns columns_;
   std::size_t fields_needed_ = 0;
 };

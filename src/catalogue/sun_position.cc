@@ -84,6 +84,8 @@ double moment_of_solar_longitude(int year, double longitude) {
         std::remainder(longitude - sun_position(moment).longitude, 360.0);
     moment += behind / kMeanMotion;
   }
-  // A longitude reached just at the start may come out a hair before it.
-  return std::max(moment, start);
+  // A longitude reached just at the start may come out a hair before it;
+  // one that the year does not reach would lie in the next.
+  const double last_second = julian_day(year + 1, 1, 1) - 1.0 / 86400;
+  return std::min(std::max(moment, start), last_second);
 }

@@ -42,8 +42,9 @@ Moment moment_of(double julian_day);
 //      and a little shorter in a common year: the longitudes of the first
 //      hours of a leap year come again on 31 December (the first moment is
 //      taken), and those of the last hours before a common year's start do
-//      not come in it at all: their moment lies early on 1 January of the
-//      next year.
+//      not come in it at all: they are given the year's last second
+//      (31 December 23:59:59), the moment of the year nearest to them, so
+//      that the date stays in the year asked for.
 double moment_of_solar_longitude(int year, double longitude);
 
 #endif  // DCR_CATALOGUE_SUN_POSITION_H_

@@ -92,13 +92,18 @@ TEST(MomentOfSolarLongitude, TakesTheFirstMomentOfTheYear) {
   const double early = sun_position(start + 0.25).longitude;
   EXPECT_NEAR(start + 0.25, moment_of_solar_longitude(2000, early), 1e-7);
   // 2001 is a common year: the longitude the Sun had an hour before it
-  // began does not come in it; its moment lies in the first hours of 2002.
-  const double late =
-      sun_position(julian_day(2001, 1, 1) - 1.0 / 24).longitude;
-  const Moment next = moment_of(moment_of_solar_longitude(2001, late));
-  EXPECT_EQ(2002, next.year);
-  EXPECT_EQ(1, next.month);
-  EXPECT_EQ(1, next.day);
+  // began does not come in it; it gets the year's last second, in the year
+  // asked for, also in the last year a date can hold.
+  for (const int year : {2001, 2019, 9999}) {
+    const double late =
+        sun_position(julian_day(year, 1, 1) - 1.0 / 24).longitude;
+    const Moment last = moment_of(moment_of_solar_longitude(year, late));
+    EXPECT_EQ(year, last.year);
+    EXPECT_EQ(12, last.month);
+    EXPECT_EQ(31, last.day);
+    EXPECT_EQ(23, last.hour);
+    EXPECT_EQ(59, last.minute);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "catalogue/field_text.h"
+#include "catalogue/table_line.h"
 #include "platform/text_encoding.h"
 #include "table/line_format.h"
 
@@ -83,7 +84,8 @@ std::string time_cell(std::string_view field) {
 }  // namespace
 
 std::string text_cell(std::string_view text) {
-  std::string utf8 = cp932_to_utf8(text);
+  // A control byte no spreadsheet shows, and none ends a row early.
+  std::string utf8 = cp932_to_utf8(visible_text(text));
   if (utf8.find_first_of(",\"\r\n") == std::string::npos) return utf8;
   std::string quoted = "\"";
   for (const char c : utf8) {

@@ -52,8 +52,9 @@ enum class TableKind {
 std::optional<TableKind> find_table_kind(RecordReader& table,
                                          bool* has_orbit_line);
 
-// A CSV cell of code page 932 text as it stands: the text in UTF-8, quoted
-// (RFC 4180) when it holds a comma, a double quote, a CR or an LF.
+// A CSV cell of code page 932 text as it stands: the text in UTF-8, its
+// control bytes made "?", quoted (RFC 4180) when it holds a comma or a
+// double quote.
 std::string text_cell(std::string_view text);
 
 // The CSV header row, without its line end.

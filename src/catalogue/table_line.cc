@@ -86,10 +86,17 @@ bool put_inclination(std::string& line, double degrees) {
 
 }  // namespace
 
+std::string visible_text(std::string_view text) {
+  std::string visible(text);
+  for (char& byte : visible)
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  return visible;
+}
+
 bool format_orbit_line(const CatalogueRecord& record, std::string* line) {
   std::string& text = *line;
   text.assign(kOrbitLineLength, ' ');
-  text.replace(0, 6, (record.id + "      ").substr(0, 6));
+  text.replace(0, 6, visible_text(record.id + "      ").substr(0, 6));
   const Moment& m = record.when;
   char date_time[24];
   std::snprintf(date_time, sizeof date_time, "%04d%02d%02d %02d%02d%02d",

@@ -34,7 +34,13 @@ extern const std::string_view kTableHeaderLine;
 
 inline constexpr int kOrbitLineLength = 78;
 
-// Writes the 78-byte orbit line of the record into *line.
+// The text with every control byte (below 20 hex, and 7F) made "?": what a
+// table or a map takes of a source's names, so that no reader of it stops
+// early (a Ctrl-Z byte ends a table) or sees a record split.
+std::string visible_text(std::string_view text);
+
+// Writes the 78-byte orbit line of the record into *line; the ID's control
+// bytes made "?" (visible_text).
 //   returns false, with *line unspecified, when the record cannot be written:
 //   e or q negative or 10 or more once rounded, i too wide for its columns,
 //   or an element that is not finite

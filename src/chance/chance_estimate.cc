@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chance/random.h"
+#include "messages/progress.h"
 #include "util/uninitialized.h"
 
 namespace {
@@ -163,6 +164,7 @@ bool estimate_chance(RealisationPass& pass, const ChanceOptions& options,
       if (std::find(counted.begin(), counted.end(), 0) != counted.end())
         return false;
       tally.add(counts);
+      if (options.progress != nullptr) options.progress->advance_to(r);
     }
   }
   *estimates = tally.estimates(realisations);

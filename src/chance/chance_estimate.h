@@ -29,9 +29,13 @@
 #include "chance/realisation_pass.h"
 #include "util/worker_team.h"
 
+class ProgressLine;  // messages/progress.h
+
 struct ChanceOptions {
   std::uint64_t realisations = 199;  // R, at least 2
   std::uint64_t seed = 1;            // S
+  // Advanced to the count of realisations done, where given.
+  ProgressLine* progress = nullptr;
 };
 
 // What the report says of one parent.

@@ -1,6 +1,7 @@
 #include "chance/chance_run.h"
 
 #include "chance/realisation_pass.h"
+#include "platform/file_reading.h"
 #include "matching/input_records.h"
 #include "matching/orbit_list.h"
 #include "matching/two_file_run.h"
@@ -20,6 +21,31 @@ std::size_t first_unreadable(const std::vector<LineBuffer>& lines, float rad) {
       return k + 1;
   }
   return 0;
+}
+
+// The realisations of the inputs on the team's threads, into *result.
+ChanceStatus estimate(ChanceInputs& inputs, const ChanceOptions& options,
+                      const AngleConstants& angles, WorkerTeam& team,
+                      ChanceResult* result) {
+  RealisationPass pass;
+  switch (pass.prepare(inputs.list, inputs.jobs, angles, team)) {
+    case RealisationPass::Prepared::Done:
+      break;
+    case RealisationPass::Prepared::NoMemory:
+      return ChanceStatus::NoMemory;
+    case RealisationPass::Prepared::ListChanged:
+      return ChanceStatus::ListUnread;
+  }
+  if (!estimate_chance(pass, options, team, &result->estimates))
+    return ChanceStatus::NoMemory;
+  result->jobs = inputs.jobs;
+  result->heading.realisations = options.realisations;
+  result->heading.seed = options.seed;
+  result->heading.orbits = pass.orbit_count();
+  result->heading.parents = inputs.jobs.size();
+  result->heading.active = pass.active().size();
+  result->heading.dense = pass.dense_count();
+  return ChanceStatus::Done;
 }
 
 }  // namespace
@@ -67,36 +93,38 @@ ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
   return ChanceStatus::Done;
 }
 
-void run_chance(std::FILE* parent_file, std::FILE* list_file,
-                const ChanceOptions& options, int threads,
-                ChanceResult* result) {
+namespace {
+
+// One run on `threads` threads.
+void run_once(std::FILE* parent_file, std::FILE* list_file,
+              const ChanceOptions& options, int threads, ChanceResult* result) {
   *result = ChanceResult();
   const AngleConstants angles = make_angle_constants();
   WorkerTeam team(threads - 1);
   ChanceInputs inputs;
   result->status = read_chance_inputs(parent_file, list_file, angles, team,
                                       &inputs, &result->line);
-  if (result->status != ChanceStatus::Done) return;
-  RealisationPass pass;
-  switch (pass.prepare(inputs.list, inputs.jobs, angles, team)) {
-    case RealisationPass::Prepared::Done:
-      break;
-    case RealisationPass::Prepared::NoMemory:
-      result->status = ChanceStatus::NoMemory;
-      return;
-    case RealisationPass::Prepared::ListChanged:
-      result->status = ChanceStatus::ListUnread;
+  if (result->status == ChanceStatus::Done)
+    result->status = estimate(inputs, options, angles, team, result);
+}
+
+}  // namespace
+
+void run_chance(std::FILE* parent_file, std::FILE* list_file,
+                const ChanceOptions& options, int threads,
+                ChanceResult* result) {
+  // Every thread holds pieces of the list as it is indexed and
+  // realisations of its own: where their memory runs short, half as many
+  // threads, down to one, as the two-file run makes do with the threads it
+  // gets. The report is the same with any number. Both files are read from
+  // where they stand, by positions, so that a run can begin again.
+  std::uint64_t parents_at = 0, list_at = 0, rest = 0;
+  const bool again = regular_file_rest(parent_file, &parents_at, &rest) &&
+                     regular_file_rest(list_file, &list_at, &rest);
+  for (int n = threads;; n = (n + 1) / 2) {
+    run_once(parent_file, list_file, options, n, result);
+    if (result->status != ChanceStatus::NoMemory || n == 1 || !again ||
+        !seek_to(parent_file, parents_at) || !seek_to(list_file, list_at))
       return;
   }
-  if (!estimate_chance(pass, options, team, &result->estimates)) {
-    result->status = ChanceStatus::NoMemory;
-    return;
-  }
-  result->jobs = inputs.jobs;
-  result->heading.realisations = options.realisations;
-  result->heading.seed = options.seed;
-  result->heading.orbits = pass.orbit_count();
-  result->heading.parents = inputs.jobs.size();
-  result->heading.active = pass.active().size();
-  result->heading.dense = pass.dense_count();
 }

@@ -79,7 +79,7 @@ double scaled_distance(CriterionMode mode, const Limits& limits, float d,
 }
 
 RealisationPass::Prepared RealisationPass::prepare(
-    const OrbitList& list, const std::vector<ParentJob>& jobs,
+    OrbitList& list, const std::vector<ParentJob>& jobs,
     const AngleConstants& angles, WorkerTeam& team) {
   list_ = &list;
   jobs_ = &jobs;
@@ -125,8 +125,6 @@ RealisationPass::Prepared RealisationPass::prepare(
       truth.kept.push_back(std::uint32_t(orbit.ordinal));
       truth.kept_r.push_back(
           scaled_distance(jobs[job].mode, limits, orbit.first, orbit.second));
-      truth.kept_days.push_back(orbit.line_day);
-      truth.kept_values.push_back({orbit.first, orbit.second});
     }
     truth.levels = truth.kept_r;
     std::sort(truth.levels.begin(), truth.levels.end());
@@ -158,7 +156,6 @@ RealisationPass::Prepared RealisationPass::prepare(
         unread[task] = 1;
         return;
       }
-      shape.day = position_day_[o];
       OrbitTerms plane{};
       plane.elements = shape.elements;
       fill_plane_terms(plane);
@@ -181,7 +178,7 @@ RealisationPass::Prepared RealisationPass::prepare(
         const std::size_t to = std::min(orbits, (task + 1) * kPositionsPerTask);
         for (std::size_t o = task * kPositionsPerTask; o < to; ++o)
           cells[o] = dense_cell(shapes_[o].elements, shapes_[o].node_degrees,
-                                shapes_[o].day, angles, grid);
+                                position_day_[o], angles, grid);
       });
       if (!mark_dense_cells(cells.data(), orbits, dense_.data()))
         return Prepared::NoMemory;
@@ -190,7 +187,9 @@ RealisationPass::Prepared RealisationPass::prepare(
   dense_count_ = std::size_t(
       std::count(dense_.data(), dense_.data() + orbits, std::uint8_t(1)));
 
-  // The synthetic list: the list's one section, rows and slots of its own.
+  // The synthetic list: the list's one section, rows and slots of its own,
+  // in the room of the list's.
+  list.release_slots();
   bool with_s = false;
   for (const ParentJob& job : jobs)
     if (job.mode == CriterionMode::DAndS) with_s = true;
@@ -211,7 +210,7 @@ OrbitTerms RealisationPass::synthetic_orbit(
   terms.elements = shape.elements;
   // The node turns with the Sun from the shape's date to the position's,
   // unless either date is no day of the year (an unreadable date: 0).
-  const int from = shape.day;
+  const int from = position_day_[shape_at[position]];
   const int to = position_day_[position];
   if (is_day_of_year(from) && is_day_of_year(to))
     terms.elements.node = float(

@@ -21,7 +21,6 @@
 #ifndef DCR_CHANCE_REALISATION_PASS_H_
 #define DCR_CHANCE_REALISATION_PASS_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,10 +46,6 @@ struct ParentTruth {
   std::vector<std::uint32_t> kept;  // K: ordinals of the kept orbit lines,
                                     // in list order; k = kept.size()
   std::vector<double> kept_r;       // the scaled distance of each, as kept
-  // The day number each was taken at (year wrap included), and its values
-  // as the mode leaves them, for the membership table.
-  std::vector<std::int32_t> kept_days;
-  std::vector<std::array<float, 2>> kept_values;
   std::vector<double> levels;       // the distinct values of kept_r,
                                     // ascending
   std::size_t window = 0;           // orbit lines whose date passes the
@@ -79,9 +74,13 @@ class RealisationPass {
   // Prepares what every realisation shares: the truth of each parent, the
   // shape of every orbit line, the dense groups and the synthetic list.
   //   list    indexed (load_orbit_list), one section, no unreadable orbit
-  //           line, with the terms the jobs' modes need; held by reference
+  //           line, with the terms the jobs' modes need; held by reference.
+  //           Once the truth and the shapes are taken from it, its slots
+  //           and terms are released (release_slots) to make room for the
+  //           synthetic list: its lines can still be read, it can no
+  //           longer be matched
   //   jobs    the parents' passes (foresee_passes); held by reference
-  [[nodiscard]] Prepared prepare(const OrbitList& list,
+  [[nodiscard]] Prepared prepare(OrbitList& list,
                                  const std::vector<ParentJob>& jobs,
                                  const AngleConstants& angles,
                                  WorkerTeam& team);
@@ -115,12 +114,12 @@ class RealisationPass {
  private:
   // The elements of an orbit line as it reads, and what its shape gives
   // every synthetic orbit: the node in degrees as the field reads, the day
-  // number it turns from (its base day), and the plane terms, which the
-  // node does not change. One record, read at random once per position.
+  // number it turns from (its base day: position_day_ of its ordinal), and
+  // the plane terms, which the node does not change. One record, read at
+  // random once per position.
   struct Shape {
     OrbitElements elements;
     float node_degrees;
-    std::int32_t day;
     double sin_incl, cos_incl;
   };
 

@@ -1,6 +1,5 @@
 #include "commands/chance_command.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "chance/chance_run.h"
 #include "commands/options.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "output/output_set.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
@@ -64,7 +64,9 @@ constexpr char kAfter[] = R"(
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
 with a parent of its own.
 
-Standard error gets a summary line or what went wrong (in Japanese). Exit
+On a terminal, standard error shows the progress in one line written over
+in place; then it gets a summary line or what went wrong, in the language
+of the locale. Exit
 status: 0 when the report was written, 1 when a file does not open, an
 orbital element is not a number, LIST has a ZEMLO line or cannot be read by
 positions (a pipe), memory runs out, REPORT.csv is an input, or an output
@@ -72,23 +74,11 @@ cannot be written (nothing is left at REPORT.csv then), 2 for a wrong
 command line.
 )";
 
-// An unsigned decimal number, digits only, within [low, high].
-bool parse_number(std::string_view text, std::uint64_t low, std::uint64_t high,
-                  std::uint64_t* value) {
-  std::uint64_t v = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, v);
-  if (text.empty() || error != std::errc() || stop != end || v < low ||
-      v > high)
-    return false;
-  *value = v;
-  return true;
-}
-
 struct ChanceSettings {
   std::optional<std::string> output;
   ChanceOptions options;
   int threads = 0;  // 0: thread_count's own choice
+  bool quiet = false;  // --quiet: no progress line
 };
 
 constexpr Option<ChanceSettings> kOptions[] = {
@@ -120,6 +110,11 @@ constexpr Option<ChanceSettings> kOptions[] = {
      [](const OptionUse& use, ChanceSettings* settings) {
        return parse_thread_count(use.value, &settings->threads);
      }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ChanceSettings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
     {"--help", "", "this text", nullptr},
 };
 
@@ -147,11 +142,6 @@ std::string failure_message(const ChanceResult& result,
       break;
   }
   return message::failure(FailureKind::NoMemory);
-}
-
-bool write_all(std::FILE* file, const std::string& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-         std::fflush(file) == 0;
 }
 
 }  // namespace
@@ -193,8 +183,14 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
 
   ChanceResult result;
-  run_chance(parents, list, settings.options, thread_count(settings.threads),
-             &result);
+  ChanceOptions& options = settings.options;
+  ProgressLine progress(err, progress_drawn(settings.quiet));
+  if (progress.drawn()) {
+    progress.begin(message::progress_chance(), options.realisations);
+    options.progress = &progress;
+  }
+  run_chance(parents, list, options, thread_count(settings.threads), &result);
+  progress.clear();
   std::fclose(parents);
   std::fclose(list);
   if (result.status != ChanceStatus::Done) {
@@ -205,7 +201,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (output) {
     std::FILE* csv = outputs.stage(*output);
     if (csv != nullptr &&
-        !write_all(csv, report_csv(result.heading, result.jobs,
+        !write_whole(csv, report_csv(result.heading, result.jobs,
                                    result.estimates))) {
       outputs.abandon();
       csv = nullptr;
@@ -215,7 +211,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return 1;
     }
   }
-  if (!write_all(out,
+  if (!write_whole(out,
                  report_table(result.heading, result.jobs, result.estimates))) {
     write_message(err, message::cannot_write(message::standard_output()));
     return 1;

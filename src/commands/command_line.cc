@@ -87,11 +87,11 @@ int run_command_line(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   if (first == "--help") {
     write_help(out);
-    return 0;
+    return text_written(out, err);
   }
   if (first == "--version") {
     std::fputs("dcr " DCR_VERSION "\n", out);
-    return 0;
+    return text_written(out, err);
   }
   if (first.starts_with('-') && first != "-") {
     write_message(err, message::unknown_option(first));

@@ -8,6 +8,7 @@
 #include "catalogue/table_export.h"
 #include "commands/options.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "output/output_set.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
@@ -55,14 +56,23 @@ table written by dcr or is OUT itself, or the output cannot be written
 (nothing is left at OUT then), 2 for a wrong command line.
 )";
 
+// How many lines of the table go by between two looks at the progress.
+constexpr std::uint64_t kProgressLines = 4096;
+
 struct ExportSettings {
   std::optional<std::string> output;
+  bool quiet = false;  // --quiet: no progress line
 };
 
 constexpr Option<ExportSettings> kOptions[] = {
     {"-o", "OUT", "write the CSV to OUT; it appears when complete",
      [](const OptionUse& use, ExportSettings* settings) {
        settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ExportSettings* settings) {
+       settings->quiet = true;
        return true;
      }},
     {"--help", "", "this text", nullptr},
@@ -72,12 +82,14 @@ constexpr CommandOptions<ExportSettings> kTable = {kCommand, kBefore, kOptions,
                                                    15, kAfter};
 
 // Writes the CSV of the table; false when a write fails.
-bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv) {
+bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv,
+               ProgressLine& progress) {
   RecordWriter rows(csv);
   rows.write_record(kCsvHeader.data(), kCsvHeader.size());
   CsvExport export_rows(kind);
   LineBuffer line;
-  while (table.read(line)) {
+  for (std::uint64_t n = 1; table.read(line); ++n) {
+    if (n % kProgressLines == 0) progress.advance_in_file();
     if (const std::optional<std::string> row = export_rows.take(line))
       rows.write_record(row->data(), row->size());
   }
@@ -128,8 +140,11 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
+  ProgressLine progress(err, progress_drawn(settings.quiet));
+  progress.begin_file(message::progress_exporting(name), file);
   const bool written =
-      write_csv(table, kind.value_or(TableKind::Annotated), csv);
+      write_csv(table, kind.value_or(TableKind::Annotated), csv, progress);
+  progress.clear();
   std::fclose(file);
   if (!written) {
     outputs.abandon();

@@ -1,5 +1,9 @@
 #include "commands/import_command.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +16,7 @@
 #include "catalogue/table_line.h"
 #include "commands/options.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "output/output_set.h"
 #include "platform/file_system.h"
 #include "table/record_io.h"
@@ -22,11 +27,15 @@ constexpr std::string_view kCommand = "import";
 constexpr int kFirstYear = 1, kLastYear = 9999;
 
 constexpr char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
+       dcr import [FORMAT] [-o OUT] [options] FORMAT:FILE...
 
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
 column-header line, then one orbit line per record of the FILEs, to OUT or to
 standard output. Standard error gets one line: how many records were read,
 written and skipped, and why, with the first few places (file:line).
+A FILE written FORMAT:FILE is read in that format (gmn:traj.txt), any other
+in the FORMAT that comes first, so one table can hold catalogues of several
+formats, its lines numbered once.
 
 FORMAT
   gmn    Global Meteor Network trajectory summary (traj_summary_*.txt)
@@ -51,9 +60,11 @@ IDs (columns 1-6)
         letters, the order number zero-padded to fill six characters, the
         fragment letters, cut to six (C/1861 G1 -> C61G01, C/1882 R1-A ->
         C82R1A)
-  OUT.map has one line per orbit line: its line number in OUT, its ID and
-  the record's name in the source (GMN identifier, CAMS number, MDC LP, JPL
-  designation), separated by tabs.
+  OUT.map has one line per orbit line, its fields separated by tabs: its
+  line number in OUT, its ID, the record's name in the source (GMN
+  identifier, CAMS number, MDC LP, JPL designation), the source file as
+  named, and the shower the source gives it (GMN's IAU code, CAMS's shower
+  number; empty otherwise). dcr match --members reads it.
 
 Values
   gmn   date and UT of "Beginning UTC Time", RAgeo, DECgeo, SD =
@@ -72,14 +83,23 @@ not of the format or is OUT (or OUT.map) itself, or the output cannot be
 written (nothing is left at OUT then), 2 for a wrong command line.
 )";
 
-struct ImportSettings {
+// How many lines of an input go by between two looks at the progress.
+constexpr long kProgressLines = 4096;
+
+// An input and the format it is read in.
+struct ImportFile {
   CatalogueFormat format = CatalogueFormat::Gmn;
   std::string format_name;
+  std::string name;  // as the command line gave it, without FORMAT:
+};
+
+struct ImportSettings {
   std::optional<std::string> output;
   bool qzn = false;
   bool map = false;
+  bool quiet = false;  // --quiet: no progress line
   MdcChoice choice;
-  std::vector<std::string> files;
+  std::vector<ImportFile> files;
   // The options given, as written, that only some formats take.
   std::vector<std::string_view> mdc_options, dated_options;
 };
@@ -93,7 +113,10 @@ constexpr Option<ImportSettings> kOptions[] = {
     {"--qzn", "",
      "IDs QZN000, QZN001, ... (a base-36 running number), so that\n"
      "a two-file run names the orbits it keeps after their\n"
-     "parent; writes the map file OUT.map too; needs -o",
+     "parent; writes the map file OUT.map too; needs -o. Its\n"
+     "46,656 IDs tell no more orbits apart: more are refused\n"
+     "(keep the format's IDs, with --map, and use dcr match\n"
+     "--members)",
      [](const OptionUse&, ImportSettings* settings) {
        settings->qzn = true;
        return true;
@@ -105,9 +128,8 @@ constexpr Option<ImportSettings> kOptions[] = {
      }},
     {"--year", "YEAR", "mdc, jpl: the year of the dates (default 2000)",
      [](const OptionUse& use, ImportSettings* settings) {
-       long long year = 0;
-       if (!read_whole_number(use.value, &year) || year < kFirstYear ||
-           year > kLastYear)
+       std::uint64_t year = 0;
+       if (!parse_number(use.value, kFirstYear, kLastYear, &year))
          return false;
        settings->choice.year = int(year);
        settings->dated_options.push_back(use.written);
@@ -130,10 +152,15 @@ constexpr Option<ImportSettings> kOptions[] = {
      }},
     {"--adno", "N", "mdc: of each shower, the solution with AdNo N",
      [](const OptionUse& use, ImportSettings* settings) {
-       long long adno = 0;
-       if (!read_whole_number(use.value, &adno) || adno < 0) return false;
-       settings->choice.adno = adno;
+       std::uint64_t adno = 0;
+       if (!parse_number(use.value, 0, LLONG_MAX, &adno)) return false;
+       settings->choice.adno = static_cast<long long>(adno);
        settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->quiet = true;
        return true;
      }},
     {"--help", "", "this text", nullptr},
@@ -142,9 +169,31 @@ constexpr Option<ImportSettings> kOptions[] = {
 constexpr CommandOptions<ImportSettings> kTable = {kCommand, kBefore, kOptions,
                                                    19, kAfter};
 
+// The IDs --qzn can give: QZN and three base-36 digits.
+constexpr long kQznIds = 36L * 36 * 36;
+
+// An input operand: FORMAT:FILE, or FILE in the format `first` named.
+//   returns false when it names no format and none comes first
+bool import_file(std::string_view operand,
+                 const std::optional<ImportFile>& first, ImportFile* file) {
+  const std::size_t colon = operand.find(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view name = operand.substr(0, colon);
+    if (const std::optional<CatalogueFormat> format = catalogue_format(name)) {
+      *file = {*format, std::string(name),
+               std::string(operand.substr(colon + 1))};
+      return true;
+    }
+  }
+  if (!first) return false;
+  *file = *first;
+  file->name = operand;
+  return true;
+}
+
 // Reads the command line into *settings.
-//   returns kGoOn, or the exit status: 0 after --help, 2 after a
-//   message about a wrong command line
+//   returns kGoOn, or the exit status: 0 after --help (1 when it could
+//   not be written), 2 after a message about a wrong command line
 int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                     ImportSettings* settings) {
   std::vector<std::string_view> operands;
@@ -156,17 +205,33 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
   const std::vector<std::string_view>& dated_options = settings->dated_options;
   if (operands.empty())
     return command_line_error(err, message::no_format(), kCommand);
-  const std::optional<CatalogueFormat> format = catalogue_format(operands[0]);
-  if (!format)
-    return command_line_error(err, message::unknown_format(operands[0]),
-                              kCommand);
-  settings->format = *format;
-  settings->format_name = operands[0];
-  if (*format != CatalogueFormat::Mdc && !mdc_options.empty())
+  // FORMAT FILE... , where any FILE may be FORMAT:FILE; or FORMAT:FILE...
+  std::optional<ImportFile> first;
+  std::size_t files_from = 0;
+  if (const std::optional<CatalogueFormat> format =
+          catalogue_format(operands[0])) {
+    first = ImportFile{*format, std::string(operands[0]), {}};
+    files_from = 1;
+  }
+  for (std::size_t k = files_from; k < operands.size(); ++k) {
+    ImportFile file;
+    if (!import_file(operands[k], first, &file))
+      return command_line_error(err, message::unknown_format(operands[k]),
+                                kCommand);
+    settings->files.push_back(file);
+  }
+  const auto any_of = [&](auto formats) {
+    for (const ImportFile& file : settings->files)
+      if (formats(file.format)) return true;
+    return false;
+  };
+  if (!mdc_options.empty() &&
+      !any_of([](CatalogueFormat f) { return f == CatalogueFormat::Mdc; }))
     return command_line_error(err, message::not_for_format(mdc_options[0]),
                               kCommand);
-  if (*format != CatalogueFormat::Mdc && *format != CatalogueFormat::Jpl &&
-      !dated_options.empty())
+  if (!dated_options.empty() && !any_of([](CatalogueFormat f) {
+        return f == CatalogueFormat::Mdc || f == CatalogueFormat::Jpl;
+      }))
     return command_line_error(err, message::not_for_format(dated_options[0]),
                               kCommand);
   if (settings->choice.all_solutions && settings->choice.adno)
@@ -174,9 +239,8 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
   if ((settings->qzn || settings->map) && !settings->output)
     return command_line_error(
         err, message::needs_output(settings->qzn ? "--qzn" : "--map"), kCommand);
-  if (operands.size() < 2)
+  if (settings->files.empty())
     return command_line_error(err, message::no_file(), kCommand);
-  settings->files.assign(operands.begin() + 1, operands.end());
   return kGoOn;
 }
 
@@ -186,7 +250,8 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
 bool check_inputs(const ImportSettings& settings, std::FILE* err) {
   std::vector<ReadOutcome> ignored;
   std::string line;
-  for (const std::string& name : settings.files) {
+  for (const ImportFile& input : settings.files) {
+    const std::string& name = input.name;
     // the rename at the end would put the table in its place
     if (settings.output &&
         (same_file(settings.output->c_str(), name.c_str()) ||
@@ -200,7 +265,7 @@ bool check_inputs(const ImportSettings& settings, std::FILE* err) {
       return false;
     }
     LineSource lines(file);
-    CatalogueReader reader(settings.format, settings.choice);
+    CatalogueReader reader(input.format, settings.choice);
     while (!reader.recognised() && lines.next(&line)) {
       reader.feed(line, lines.line_number(), &ignored);
       ignored.clear();
@@ -212,7 +277,7 @@ bool check_inputs(const ImportSettings& settings, std::FILE* err) {
       return false;
     }
     if (!reader.recognised()) {
-      write_message(err, message::not_of_format(settings.format_name, name));
+      write_message(err, message::not_of_format(input.format_name, name));
       return false;
     }
   }
@@ -237,13 +302,21 @@ class TableWriter {
   }
 
   void take(const ReadOutcome& outcome, const std::string& file) {
+    if (too_many_) return;
     ++tally_.read;
     if (!outcome.ok) {
       skip(outcome.reason, outcome.line, file);
       return;
     }
     CatalogueRecord record = outcome.record;
-    if (settings_.qzn) record.id = qzn_id(qzn_count_++);
+    if (settings_.qzn) {
+      // Never the same ID twice: past the last, the import stops.
+      if (qzn_count_ == kQznIds) {
+        too_many_ = true;
+        return;
+      }
+      record.id = qzn_id(qzn_count_++);
+    }
     if (!format_orbit_line(record, &line_)) {
       skip(SkipReason::OutOfRange, outcome.line, file);
       return;
@@ -252,13 +325,25 @@ class TableWriter {
     ++table_lines_;
     ++tally_.written;
     if (map_) {
-      std::string entry = std::to_string(table_lines_) + '\t' + record.id +
-                          '\t' + record.source_id;
-      for (std::size_t i = entry.rfind('\t') + 1; i < entry.size(); ++i)
-        if (entry[i] == '\t') entry[i] = ' ';
+      // A tab in a field goes as a blank, any other control byte as "?":
+      // one record a line, its fields apart.
+      std::string entry = std::to_string(table_lines_);
+      for (const std::string_view field :
+           {std::string_view(record.id), std::string_view(record.source_id),
+            std::string_view(file), std::string_view(record.source_shower)}) {
+        entry += '\t';
+        const std::size_t at = entry.size();
+        entry += field;
+        std::replace(entry.begin() + std::ptrdiff_t(at), entry.end(), '\t',
+                     ' ');
+        entry.replace(at, std::string::npos, visible_text(entry.substr(at)));
+      }
       map_->write_record(entry.data(), entry.size());
     }
   }
+
+  // True once --qzn had no ID left for a record: nothing more is taken.
+  bool too_many() const { return too_many_; }
 
   // Writes what is buffered.
   //   returns false when a write of the table has failed
@@ -280,6 +365,7 @@ class TableWriter {
   ImportTally tally_;
   long table_lines_ = 1;  // the header
   long qzn_count_ = 0;
+  bool too_many_ = false;
 };
 
 }  // namespace
@@ -305,17 +391,21 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   TableWriter writer(settings, table, map);
+  ProgressLine progress(err, progress_drawn(settings.quiet));
   std::vector<ReadOutcome> outcomes;
   std::string line;
-  for (const std::string& name : settings.files) {
+  for (const ImportFile& input : settings.files) {
+    const std::string& name = input.name;
     std::FILE* file = open_for_reading(name.c_str());
     if (file == nullptr) {
       write_message(err, message::cannot_open(name));
       return 1;
     }
     LineSource lines(file);
-    CatalogueReader reader(settings.format, settings.choice);
-    while (lines.next(&line)) {
+    CatalogueReader reader(input.format, settings.choice);
+    progress.begin_file(message::progress_importing(input.name), file);
+    while (!writer.too_many() && lines.next(&line)) {
+      if (lines.line_number() % kProgressLines == 0) progress.advance_in_file();
       reader.feed(line, lines.line_number(), &outcomes);
       for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
       outcomes.clear();
@@ -324,9 +414,14 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
     outcomes.clear();
     const bool failed = lines.failed();
+    progress.clear();
     std::fclose(file);
     if (failed) {
       write_message(err, message::cannot_read(name));
+      return 1;
+    }
+    if (writer.too_many()) {
+      write_message(err, message::qzn_too_many());
       return 1;
     }
   }

@@ -149,8 +149,9 @@ TEST(ImportCommand, QznIdsRunInBase36WithTheirMap) {
   EXPECT_NE(std::string::npos, table.find("\r\nQZN000" + suffix + "\r\nQZN001"));
   EXPECT_NE(std::string::npos, table.find("\r\nQZN00Z" + suffix + "\r\nQZN010" +
                                           suffix + "\r\n"));
-  EXPECT_TRUE(map.starts_with("2\tQZN000\t7000\r\n3\tQZN001\t7001\r\n"));
-  EXPECT_TRUE(map.ends_with("37\tQZN00Z\t7035\r\n38\tQZN010\t7036\r\n"));
+  // line, ID, CAMS number, file, shower (this file has none)
+  EXPECT_TRUE(map.starts_with("2\tQZN000\t7000\t" + in + "\t\r\n3\tQZN001\t7001\t"));
+  EXPECT_TRUE(map.ends_with("38\tQZN010\t7036\t" + in + "\t\r\n"));
 }
 
 }  // namespace

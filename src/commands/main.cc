@@ -16,6 +16,19 @@
 int main(int argc, char** argv) {
   set_binary_console();
   ignore_write_signals();
+  // Until the console is open, memory that runs out is reported in
+  // Japanese, in UTF-8 where DCR_CONSOLE asks for it: nothing can be built
+  // for it then. エラー：メモリが足りません。
+  install_last_resort(
+      console_forced_utf8()
+          ? std::string_view("\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc\xef\xbc\x9a"
+                             "\xe3\x83\xa1\xe3\x83\xa2\xe3\x83\xaa\xe3\x81\x8c"
+                             "\xe8\xb6\xb3\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b"
+                             "\xe3\x82\x93\xe3\x80\x82\r\n")
+          : std::string_view("\x83G\x83\x89\x81[\x81" "F\x83\x81\x83\x82\x83\x8a"
+                             "\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1"
+                             "\x81" "B\r\n"),
+      argc <= 1 ? 1 : 2);
   const bool dialogue = argc <= 1;
   // The commands speak the user's language; the dialogue speaks Japanese.
   if (!dialogue && !user_language_is_japanese())

@@ -1,6 +1,9 @@
 #include "commands/options.h"
 
 #include <charconv>
+#include <climits>
+#include <string>
+
 
 bool ArgumentWalk::next_option() {
   while (++at_ < argc_) {
@@ -52,14 +55,22 @@ std::string option_lines(std::span<const OptionText> options,
   return lines;
 }
 
-bool parse_thread_count(std::string_view text, int* threads) {
-  // from_chars takes a leading "-"; a count has none.
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  int n = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), n);
-  if (error != std::errc() || end != text.data() + text.size() || n < 1)
+bool parse_number(std::string_view text, std::uint64_t low,
+                  std::uint64_t high, std::uint64_t* value) {
+  // from_chars takes no sign for an unsigned number, nor a blank.
+  std::uint64_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  if (text.empty() || error != std::errc() || stop != end || v < low ||
+      v > high)
     return false;
-  *threads = n;
+  *value = v;
+  return true;
+}
+
+bool parse_thread_count(std::string_view text, int* threads) {
+  std::uint64_t n = 0;
+  if (!parse_number(text, 1, INT_MAX, &n)) return false;
+  *threads = int(n);
   return true;
 }

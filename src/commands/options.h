@@ -19,6 +19,7 @@
 #define DCR_COMMANDS_OPTIONS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -132,7 +133,7 @@ inline constexpr int kGoOn = -1;
 // Reads the options of the command line by the table into *settings, in the
 // order given, and the operands into *operands.
 //   returns kGoOn; or the exit status: 0 after writing the help text to
-//   `out` (--help), 2 after the message of an unknown option, of an option
+//   `out` (--help; 1 when it could not be written), 2 after the message of an unknown option, of an option
 //   without its value or with a value it does not take, to `err`
 template <typename Settings>
 int read_options(int argc, char** argv, const CommandOptions<Settings>& table,
@@ -162,7 +163,7 @@ int read_options(int argc, char** argv, const CommandOptions<Settings>& table,
     if (found->take == nullptr) {
       const std::string help = help_text(table);
       std::fwrite(help.data(), 1, help.size(), out);
-      return 0;
+      return text_written(out, err);
     }
     if (!found->take(use, settings))
       return command_line_error(err, message::bad_value(written),
@@ -171,6 +172,12 @@ int read_options(int argc, char** argv, const CommandOptions<Settings>& table,
   *operands = walk.operands();
   return kGoOn;
 }
+
+// An unsigned decimal number, digits only (no sign, no blanks), within
+// [low, high].
+//   returns false, leaving *value alone, for anything else
+[[nodiscard]] bool parse_number(std::string_view text, std::uint64_t low,
+                                std::uint64_t high, std::uint64_t* value);
 
 // The value of "--threads N": a decimal N from 1 on, digits only (no sign,
 // no blanks), at most the largest int.

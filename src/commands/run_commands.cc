@@ -10,10 +10,13 @@
 #include "commands/options.h"
 #include "members/members_output.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "platform/console_encoding.h"
 #include "platform/file_system.h"
 #include "processor_state.h"
 #include "runs/run_files.h"
+#include "table/line_format.h"
+#include "table/record_io.h"
 
 namespace {
 
@@ -35,10 +38,10 @@ Options:
 )";
 
 constexpr char kAnnotateAfter[] = R"(
-Standard output stays empty. Standard error gets the progress lines and,
-for each table, a line saying what was written or what went wrong (in
-Japanese). Exit status: 0 when every table was annotated, 1 when one
-failed, 2 for a wrong command line.
+Standard output stays empty. Standard error gets, for each table, a line
+saying what was written or what went wrong, in the language of the locale.
+Exit status: 0 when every table was annotated, 1 when one failed, 2 for a
+wrong command line.
 )";
 
 constexpr char kMatchBefore[] =
@@ -58,9 +61,11 @@ Options:
 )";
 
 constexpr char kMatchAfter[] = R"(
-Standard output stays empty. Standard error gets the progress lines and a
-line saying what was written or what went wrong (in Japanese). Exit status:
-0 when the run ended normally, 1 when it failed, 2 for a wrong command line.
+Standard output stays empty. On a terminal, standard error shows the
+progress in one line written over in place; then it gets a line saying
+what was written or what went wrong, in the language of the locale. Exit
+status: 0 when the run ended normally, 1 when it failed, 2 for a wrong
+command line.
 )";
 
 // What the command line of a run command asks for.
@@ -70,6 +75,7 @@ struct RunArguments {
   // match: --members FILE, --all-orbits, --parents-map, --list-map
   std::optional<std::string> members_csv, parents_map, list_map;
   bool all_orbits = false;
+  bool quiet = false;  // --quiet: no progress line
 };
 
 bool take_output(const OptionUse& use, RunArguments* arguments) {
@@ -87,6 +93,11 @@ constexpr Option<RunArguments> kAnnotateOptions[] = {
      "compute on N threads (N >= 1; without it DCR_THREADS, or as\n"
      "many as the processors dcr may use)",
      take_threads},
+    {"--quiet", "", "no progress line (annotate shows none)",
+     [](const OptionUse&, RunArguments* arguments) {
+       arguments->quiet = true;
+       return true;
+     }},
     {"--help", "", "show this text", nullptr},
 };
 
@@ -125,6 +136,11 @@ constexpr Option<RunArguments> kMatchOptions[] = {
        arguments->list_map = std::string(use.value);
        return true;
      }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, RunArguments* arguments) {
+       arguments->quiet = true;
+       return true;
+     }},
     {"--help", "", "show this text", nullptr},
 };
 
@@ -160,6 +176,9 @@ FailurePlace failure_place(const Failure& failure,
       return {failure.file == FailureFile::OrbitList ? inputs.back()
                                                      : inputs.front(),
               failure.line};
+    case FailureKind::InputRead:
+      return {failure.file == FailureFile::OrbitList ? inputs.back()
+                                                     : inputs.front()};
     default:
       return {output};
   }
@@ -170,6 +189,30 @@ void report_failure(std::FILE* err, const Failure& failure,
                     std::string_view output) {
   const FailurePlace place = failure_place(failure, inputs, output);
   write_message(err, message::run_failed(failure.kind, place.file, place.line));
+}
+
+// The reports of a run's output; where a progress line stands on the
+// terminal, a signal's report begins on a line of its own.
+OutputReports run_reports(std::FILE* err, std::string_view output,
+                          const ProgressLine& progress) {
+  OutputReports reports = command_reports(err, output);
+  if (progress.drawn()) reports.interrupted.insert(0, "\r\n");
+  return reports;
+}
+
+// The orbit lines of a file (the parent orbits of a match), for the share
+// of the progress; 0 when it does not open.
+std::uint64_t orbit_lines(std::string_view name) {
+  std::FILE* file = open_for_reading(std::string(name).c_str());
+  if (file == nullptr) return 0;
+  RecordReader reader(file);
+  LineBuffer line;
+  std::uint64_t count = 0;
+  CriterionMode mode = CriterionMode::DAndDPrime;
+  while (reader.read(line))
+    if (classify_line(line, &mode) == LineKind::Orbit) ++count;
+  std::fclose(file);
+  return count;
 }
 
 }  // namespace
@@ -190,6 +233,10 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ProcessorState state;
   SingleFileOptions options;
   options.threads = arguments.threads;
+  // A table is annotated at the speed it is read: no progress to show, and
+  // none of the dialogue's progress lines either.
+  ProgressLine progress(err, false);
+  options.progress = &progress;
   int status = 0;
   for (const std::string_view table : files) {
     const std::string output =
@@ -236,6 +283,8 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   TwoFileOptions options;
   options.threads = arguments.threads;
   options.stats = &stats;
+  ProgressLine progress(err, progress_drawn(arguments.quiet));
+  options.progress = &progress;
   std::optional<MembersOutput> members;
   if (arguments.members_csv) {
     members.emplace();
@@ -248,12 +297,17 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     options.members = members->table();
   }
   Failure failure;
+  if (progress.drawn())
+    progress.begin(message::progress_matching(parents), orbit_lines(parents));
   // The output and the membership table appear together or not at all.
   std::optional<OutputSet> group;
-  if (members) group.emplace(command_reports(err, output));
-  if (!match_files(parents, list, output, state, angles,
-                   command_reports(err, output), &failure, options,
-                   group ? &*group : nullptr)) {
+  if (members) group.emplace(run_reports(err, output, progress));
+  const bool matched =
+      match_files(parents, list, output, state, angles,
+                  run_reports(err, output, progress), &failure, options,
+                  group ? &*group : nullptr);
+  progress.clear();
+  if (!matched) {
     report_failure(err, failure, {parents, list}, output);
     return 1;
   }

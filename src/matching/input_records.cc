@@ -20,6 +20,7 @@ bool InputRecords::refill() {
     const std::size_t n =
         std::size_t(std::min<std::uint64_t>(kBufferSize, size_ - read_));
     end_ = n == 0 ? 0 : read_at(file_, buffer_, n, start_ + read_);
+    if (end_ < n) cut_short_ = true;
     read_ += end_;
   } else {
     end_ = std::fread(buffer_, 1, kBufferSize, file_);

@@ -1,6 +1,6 @@
 // The records of an input of the two-file run, read from its file up to the
 // size it had when the reader was made (a file that grows meanwhile is read
-// no further; one that shrinks ends where it ends), by the record rules of
+// no further; one that shrinks ends where it ends, and says so), by the record rules of
 // RecordReader (table/record_io.h), through a buffer whose allocation is
 // checked.
 #ifndef DCR_MATCHING_INPUT_RECORDS_H_
@@ -34,6 +34,10 @@ class InputRecords {
   //   returns false at the end, or on a read error, which counts as the end
   [[nodiscard]] bool read(LineBuffer& line);
 
+  // True when a read by positions got fewer bytes than the file had when
+  // the reader was made: the file was cut short, or a read failed.
+  bool cut_short() const { return cut_short_; }
+
   // Starts again at the first record (a stream that cannot be positioned
   // goes on where it is, as a rewind of it does).
   void rewind();
@@ -48,6 +52,7 @@ class InputRecords {
   char* buffer_ = nullptr;
   std::size_t begin_ = 0, end_ = 0;  // the unread part of the buffer
   bool ended_ = false;
+  bool cut_short_ = false;
   RecordSplitter splitter_;
 };
 

@@ -195,12 +195,14 @@ class AcceptedWriter {
         kept_.line_day = a.line_day;
         kept_.first = a.first;
         kept_.second = a.second;
+        std::array<char, 15> head;
+        std::memcpy(head.data(), line.data(), head.size());
         if (!accept_child(kept_, line)) return false;
         put_values(line, job_.mode, a.first, a.second);
         const int length = trimmed_length(line);
         if (!match_.lines.push_back({a.ordinal, match_.text.size(),
                                      std::uint32_t(length), a.line_day, a.first,
-                                     a.second}) ||
+                                     a.second, head}) ||
             !match_.text.append(line.data(), std::size_t(length)))
           return false;
       }

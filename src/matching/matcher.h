@@ -48,6 +48,7 @@ struct Match {
     std::uint32_t length;   // trimmed
     std::int32_t line_day;  // as the test took it
     float first, second;    // its values
+    std::array<char, 15> head;  // columns 1-15 before accept_child
   };
   GrowingArray<Line> lines;
   GrowingArray<char> text;

@@ -436,9 +436,26 @@ const TermsCache::Entry& TermsCache::get(std::size_t s,
   return entry;
 }
 
-TermsCache::~TermsCache() {
+TermsCache::~TermsCache() { release(); }
+
+void TermsCache::release() {
   for (std::size_t c = 0; c < chunk_count_; ++c)
     if (chunks_ != nullptr) free_pages(chunks_[c].load());
+  chunks_.reset();
+  chunk_count_ = 0;
+  index_.clear();
+  slots_ = 0;
+  used_.store(0, std::memory_order_relaxed);
+}
+
+void OrbitList::release_slots() {
+  slot_arrays.clear();
+  e = q = x = y = z = nullptr;
+  angles = nullptr;
+  ordinal = nullptr;
+  day = nullptr;
+  flags = nullptr;
+  terms.release();
 }
 
 bool OrbitList::reset_slots(std::size_t slots) {

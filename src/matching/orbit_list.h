@@ -147,6 +147,9 @@ class TermsCache {
   // Forgets every entry, for slots that hold other orbits now; the memory
   // stays. Not while a thread reads the cache.
   void clear();
+  // Forgets every entry and gives their memory back: no slot has a place
+  // any more until reset.
+  void release();
   // The entries a matcher fills next, taken from the cache a few at a time
   // so that threads do not write to the same cache lines.
   struct Block {
@@ -204,6 +207,10 @@ struct OrbitList {
   std::uint8_t* flags = nullptr;  // sin_sign + 1 (bits 0-1), usable (2)
   // Allocates the arrays of `slots` slots.
   [[nodiscard]] bool reset_slots(std::size_t slots);
+  // Gives back the memory of the slots and their terms, for a caller that
+  // has taken from the index all it needs: the list can no longer be
+  // matched, but its lines can still be read back (location stays).
+  void release_slots();
   Uninitialized<std::uint32_t> row_offsets;
   TermsCache terms;
 

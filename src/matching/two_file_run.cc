@@ -1,5 +1,6 @@
 #include "matching/two_file_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +182,33 @@ void count_list_orbits(const ProcessorState& state, TwoFileStats* stats) {
     stats->list_orbits = std::size_t(state.orbit_lines - 1);
 }
 
+// The member pairs of a parent's match, made beside it on any thread (their
+// parent set when the table adopts them).
+struct MemberBlock {
+  MemberPair* pairs = nullptr;  // malloc's
+  std::size_t count = 0;
+  MemberBlock() = default;
+  MemberBlock(const MemberBlock&) = delete;
+  MemberBlock& operator=(const MemberBlock&) = delete;
+  ~MemberBlock() { std::free(pairs); }
+  // The pairs of the match, under the parent of that index among the
+  // parent orbit lines (none when the memory cannot be had: the writer then
+  // adds them one by one).
+  void make(const Match& match, const ParentJob& job, std::size_t parent) {
+    std::free(pairs);
+    count = match.lines.size();
+    pairs = static_cast<MemberPair*>(std::malloc(count * sizeof(MemberPair) + 1));
+    if (pairs == nullptr) return;
+    for (std::size_t k = 0; k < count; ++k) {
+      const Match::Line& line = match.lines[k];
+      pairs[k] = make_pair(std::uint32_t(parent), line.ordinal, 0,
+                           line.head.data(),
+                           std::abs(job.reference_day - line.line_day), line.first,
+                           line.second);
+    }
+  }
+};
+
 // The parent orbit line just processed, for the membership table.
 void begin_member_parent(MemberTable* members, std::uint64_t parent_line,
                          const ProcessorState& state) {
@@ -192,12 +220,34 @@ void begin_member_parent(MemberTable* members, std::uint64_t parent_line,
 }
 
 // An orbit line of the list kept by the parent, as the state holds it after
-// process_line wrote it.
+// process_line wrote it; `head` its first bytes before that.
 void add_member(MemberTable* members, std::uint64_t ordinal,
+                std::uint64_t line, const LineBuffer& head,
                 const ProcessorState& state) {
   if (members == nullptr) return;
-  members->add(ordinal, std::abs(state.reference_day - state.line_day),
-               state.first, state.second);
+  members->add(ordinal, line, head.data(),
+               std::abs(state.reference_day - state.line_day), state.first,
+               state.second);
+}
+
+// The line numbers of the pairs the passes through the index added: orbit
+// line o is preceded by o orbit lines and by the records that are not orbit
+// lines before it.
+void resolve_member_lines(const OrbitList& list, MemberTable* members) {
+  if (members == nullptr) return;
+  GrowingArray<std::uint64_t> others;  // orbit lines before each
+  OtherRecords::Cursor cursor;
+  LineBuffer line;
+  while (list.others.next(&cursor, UINT64_MAX, &line))
+    if (!others.push_back(cursor.ordinal)) {
+      members->resolve_lines([](std::uint64_t) { return std::uint64_t(0); });
+      return;
+    }
+  members->resolve_lines([&](std::uint64_t o) {
+    return o + 1 +
+           std::uint64_t(std::upper_bound(others.begin(), others.end(), o) -
+                         others.begin());
+  });
 }
 
 // process_line on a line of the list, counting it in the stats when it is
@@ -231,8 +281,10 @@ class PassWriter {
   }
 
   // The pass of the parent just processed; `match` is the match of section
-  // 0 for the state as it stands, or nullptr when there is none.
-  bool write(const Match* match, Failure* failure) {
+  // 0 for the state as it stands, or nullptr when there is none; `pairs`
+  // its member pairs, made beside it, or nullptr (the writer takes them).
+  bool write(const Match* match, MemberBlock* pairs, Failure* failure) {
+    pairs_ = match != nullptr ? pairs : nullptr;
     failure_ = failure;
     pass_month_ = state_.current_month;
     others_ = OtherRecords::Cursor();
@@ -242,7 +294,7 @@ class PassWriter {
       if (k > 0) {
         if (!write_others(section.first_ordinal)) return false;
         LineBuffer line;
-        if (!list_.line(section.first_ordinal, &line)) line = blank_line();
+        if (!list_.line(section.first_ordinal, &line)) return cut_short();
         if (process_list_line(line, state_, context_, stats_, failure_) ==
             LineResult::Failed)
           return false;
@@ -260,7 +312,7 @@ class PassWriter {
       // The first pass ends at the orbit line whose elements do not read.
       if (!write_others(list_.unreadable)) return false;
       LineBuffer line;
-      if (!list_.line(list_.unreadable, &line)) line = blank_line();
+      if (!list_.line(list_.unreadable, &line)) return cut_short();
       if (process_line(line, state_, context_, failure_) ==
           LineResult::Failed) {
         locate_line(failure_, FailureFile::OrbitList,
@@ -272,6 +324,13 @@ class PassWriter {
   }
 
  private:
+  // A line of the list that no longer reads as when it was indexed.
+  bool cut_short() {
+    *failure_ = {FailureKind::InputRead, FailureWhere::TwoFileRun,
+                 FailureFile::OrbitList};
+    return false;
+  }
+
   struct Cached {
     bool made = false;
     ParentJob job;
@@ -305,21 +364,29 @@ class PassWriter {
       for (std::uint64_t o = first; o < section.end_ordinal; ++o) {
         if (!write_others(o)) return false;
         LineBuffer line;
-        if (!list_.line(o, &line)) line = blank_line();
+        if (!list_.line(o, &line)) return cut_short();
+        const LineBuffer head = line;
         const LineResult result =
             process_list_line(line, state_, context_, stats_, failure_);
         if (result == LineResult::Failed) return false;
         if (k == 0 && result == LineResult::Written)
-          add_member(members_, o, state_);
+          add_member(members_, o, 0, head, state_);
       }
       return true;
     }
     if (stats_ != nullptr) stats_->accepted += match->lines.size();
+    if (k == 0 && members_ != nullptr) {
+      if (pairs_ != nullptr && pairs_->pairs != nullptr) {
+        members_->adopt(pairs_->pairs, pairs_->count);
+        pairs_->pairs = nullptr;
+      } else {
+        for (const Match::Line& accepted : match->lines)
+          members_->add(accepted.ordinal, 0, accepted.head.data(),
+                        std::abs(state_.reference_day - accepted.line_day),
+                        accepted.first, accepted.second);
+      }
+    }
     for (const Match::Line& accepted : match->lines) {
-      if (k == 0 && members_ != nullptr)
-        members_->add(accepted.ordinal,
-                      std::abs(state_.reference_day - accepted.line_day),
-                      accepted.first, accepted.second);
       if (!write_others(accepted.ordinal)) return false;
       context_.output.write_record(match->text.data() + accepted.offset,
                                    accepted.length);
@@ -367,6 +434,7 @@ class PassWriter {
   const RunContext& context_;
   TwoFileStats* stats_;
   MemberTable* members_;
+  MemberBlock* pairs_ = nullptr;
   std::unique_ptr<Cached[]> cache_;
   Failure* failure_ = nullptr;
   std::int32_t pass_month_ = 0;
@@ -391,7 +459,7 @@ class IndexedRun {
   // The parent lines up to the job's (all of them without one), and the
   // pass of each parent orbit line among them.
   bool write_parents(const ParentJob* job, const Match* match,
-                     Failure* failure) {
+                     MemberBlock* pairs, Failure* failure) {
     LineBuffer line;
     while (parents_.next(&cursor_, &line)) {
       const std::size_t p = cursor_.line - 1;
@@ -412,7 +480,8 @@ class IndexedRun {
           stats_->evaluated += match->evaluated;
         }
       }
-      if (!writer_.write(foreseen ? match : nullptr, failure)) return false;
+      if (!writer_.write(foreseen ? match : nullptr, pairs, failure))
+        return false;
       count_list_orbits(state_, stats_);
       state_.orbit_lines = 0;
       if (job != nullptr && p >= job->parent_line) return true;
@@ -441,11 +510,12 @@ class IndexedPasses {
 
   IndexedPasses(const GrowingArray<ParentJob>& jobs, const OrbitList& list,
                 IndexedRun& run, const AngleConstants& angles,
-                std::size_t slots)
+                std::size_t slots, bool members)
       : jobs_(jobs),
         list_(list),
         run_(run),
         angles_(angles),
+        members_(members),
         matches_(new (std::nothrow) Slot[slots]) {}
 
   bool ready() const { return matches_ != nullptr; }
@@ -456,10 +526,12 @@ class IndexedPasses {
       s.match = Match();
       s.made = match_parent(list_, list_.sections[0], jobs_[job], angles_,
                             &s.match);
+      if (s.made && members_) s.pairs.make(s.match, jobs_[job], job);
       return true;
     }
     const bool written =
-        run_.write_parents(&jobs_[job], s.made ? &s.match : nullptr, &failure_);
+        run_.write_parents(&jobs_[job], s.made ? &s.match : nullptr,
+                           members_ ? &s.pairs : nullptr, &failure_);
     s.match = Match();
     if (!written) failed_ = true;
     return written;
@@ -475,11 +547,13 @@ class IndexedPasses {
   struct Slot {
     Match match;
     bool made = false;
+    MemberBlock pairs;
   };
   const GrowingArray<ParentJob>& jobs_;
   const OrbitList& list_;
   IndexedRun& run_;
   const AngleConstants& angles_;
+  bool members_;  // member pairs made beside each match
   std::unique_ptr<Slot[]> matches_;
   bool failed_ = false;
   Failure failure_;
@@ -499,7 +573,8 @@ bool run_indexed(const ParentLines& parents, const OrbitList& list,
   // Eight parents in flight per thread, so that a thread held up elsewhere
   // keeps none waiting for long.
   const std::size_t lead = std::size_t(team.helpers() + 1) * 8;
-  IndexedPasses indexed(jobs, list, run, context.angles, lead);
+  IndexedPasses indexed(jobs, list, run, context.angles, lead,
+                        options.members != nullptr);
   if (indexed.ready() && !jobs.empty()) {
     run_ordered_pipeline(team,
                          {.stages = IndexedPasses::kStages,
@@ -513,7 +588,7 @@ bool run_indexed(const ParentLines& parents, const OrbitList& list,
       return false;
     }
   }
-  return run.write_parents(nullptr, nullptr, failure);
+  return run.write_parents(nullptr, nullptr, nullptr, failure);
 }
 
 // The straightforward loop over streams: each parent line through
@@ -543,6 +618,7 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
       CriterionMode mode = CriterionMode::DAndDPrime;
       const LineKind kind = classify_line(line, &mode);
       if (kind == LineKind::Directive) parents_section = false;
+      const LineBuffer head = line;
       const LineResult result =
           process_list_line(line, state, context, stats, failure);
       if (result == LineResult::Failed) {
@@ -551,8 +627,15 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
       }
       if (kind != LineKind::Orbit) continue;
       if (parents_section && result == LineResult::Written)
-        add_member(options.members, ordinal, state);
+        add_member(options.members, ordinal, list_line, head, state);
       ++ordinal;
+    }
+    // Each pass reads the list again: one cut short meanwhile would give
+    // this parent fewer lines than the one before.
+    if (orbits.cut_short()) {
+      *failure = {FailureKind::InputRead, FailureWhere::TwoFileRun,
+                  FailureFile::OrbitList};
+      return false;
     }
     orbits.rewind();
     count_list_orbits(state, stats);
@@ -634,6 +717,7 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
   bool ran = false;
   if (load == ListLoad::Indexed) {
     ran = run_indexed(parents, *list, team, state, context, options, failure);
+    resolve_member_lines(*list, options.members);
   } else {
     // Without the memory for the index, the loop reads the list as a
     // stream, pass after pass.

@@ -38,6 +38,7 @@
 #include "orbit_types.h"
 #include "processor_state.h"
 #include "table/line_rules.h"
+#include "table/reference_progress.h"
 #include "table/record_io.h"
 #include "util/growing_array.h"
 
@@ -60,6 +61,7 @@ struct TwoFileStats {
 };
 
 // How the run may use the machine.
+
 struct TwoFileOptions {
   int threads = 0;  // the calling thread included; 0: thread_count
                     // (platform/threads.h)
@@ -74,6 +76,9 @@ struct TwoFileOptions {
   // it keeps in its own pass (those compared with the parent, before any
   // directive line of the list), as written; for the membership table.
   MemberTable* members = nullptr;
+  // A command's progress, advanced to the count of parent orbits every 50,
+  // in place of the progress lines on the console; nullptr: the lines.
+  ReferenceProgress* progress = nullptr;
 };
 
 // Matches the parent file against the orbit list, both open in binary mode

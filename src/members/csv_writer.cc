@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/text_encoding.h"
+#include "catalogue/table_export.h"
 
 namespace {
 
@@ -26,12 +26,6 @@ void append_cell(std::string_view text, std::string* row) {
 
 }  // namespace
 
-std::string csv_cell(std::string_view text) {
-  std::string cell;
-  append_cell(text, &cell);
-  return cell;
-}
-
 void CsvWriter::header(std::initializer_list<std::string_view> names) {
   for (const std::string_view name : names) text(name);
   end_row();
@@ -43,7 +37,8 @@ void CsvWriter::text(std::string_view cell) {
 }
 
 void CsvWriter::cp932_text(std::string_view cell) {
-  text(cp932_to_utf8(cell));
+  open_cell();
+  row_ += text_cell(cell);
 }
 
 template <typename Number>
@@ -66,7 +61,12 @@ void CsvWriter::whole(std::int64_t value) {
 }
 
 void CsvWriter::end_row() {
-  records_.write_record(row_.data(), row_.size());
+  if (to_file_) {
+    records_.write_record(row_.data(), row_.size());
+  } else {
+    held_ += row_;
+    held_ += "\r\n";
+  }
   row_.clear();
   cells_ = 0;
 }

@@ -12,6 +12,9 @@
 //   csv.text("parent"); csv.text("d"); csv.end_row();
 //   csv.text(id); csv.number(0.0734f); csv.end_row();
 //   if (!csv.flush()) ...                 // a write failed
+// Rows may be formatted on other threads, each into a CsvWriter of its own
+// without a file (CsvWriter rows(nullptr)), and written in their order with
+// csv.write_rows(rows.rows()).
 #ifndef DCR_MEMBERS_CSV_WRITER_H_
 #define DCR_MEMBERS_CSV_WRITER_H_
 
@@ -24,7 +27,9 @@
 
 class CsvWriter {
  public:
-  explicit CsvWriter(std::FILE* file) : records_(file) {}
+  // file: binary FILE*, at its start; nullptr: the rows are held, for
+  // rows()
+  explicit CsvWriter(std::FILE* file) : records_(file), to_file_(file != nullptr) {}
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
 
@@ -34,7 +39,8 @@ class CsvWriter {
   // A cell of UTF-8 text, quoted when it holds a comma, a double quote, a
   // CR or an LF (a double quote doubled).
   void text(std::string_view cell);
-  // A cell of code page 932 text (a table's ID), in UTF-8.
+  // A cell of code page 932 text (a table's ID), in UTF-8, as dcr export
+  // writes it (catalogue/table_export.h, text_cell).
   void cp932_text(std::string_view cell);
   void number(float value);
   void number(double value);
@@ -43,6 +49,13 @@ class CsvWriter {
 
   // Ends the row with CR LF.
   void end_row();
+
+  // The rows held, each ended by CR LF (a writer without a file).
+  const std::string& rows() const { return held_; }
+  // Writes rows that another writer held.
+  void write_rows(std::string_view rows) {
+    records_.write_formatted(rows.data(), rows.size());
+  }
 
   // Hands everything to the file and flushes it.
   //   returns false when any write so far has failed
@@ -57,12 +70,10 @@ class CsvWriter {
   void shortest(Number value);
 
   RecordWriter records_;
+  bool to_file_;
+  std::string held_;  // without a file
   std::string row_;
   int cells_ = 0;
 };
-
-// A cell's text as CSV writes it (quoted when needed), for rows built
-// elsewhere.
-std::string csv_cell(std::string_view text);
 
 #endif  // DCR_MEMBERS_CSV_WRITER_H_

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "members/csv_writer.h"
 #include "platform/file_system.h"
+#include "platform/threads.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
+#include "util/ordered_pipeline.h"
+#include "util/worker_team.h"
 
 namespace {
 
@@ -94,6 +99,11 @@ bool mismatched(const SourceMap* map, std::uint64_t line, std::string_view id,
   return *entry && (*entry)->id != id;
 }
 
+// The membership rows are formatted in blocks on any thread and written
+// in order.
+constexpr StageOrder kRowStages[] = {StageOrder::AnyOrder, StageOrder::InOrder};
+constexpr std::size_t kRowsPerBlock = 8192;
+
 class MembersWriter {
  public:
   MembersWriter(const MemberTable& table, const MembersInput& input,
@@ -101,74 +111,65 @@ class MembersWriter {
       : table_(table), input_(input), csv_(out), report_(*report) {}
 
   MembersOutcome write() {
+    const auto& parents = table_.parents();
+    for (const MemberParent& parent : parents) {
+      std::optional<SourceMap::Entry> unused;
+      if (mismatched(input_.parent_map, parent.line, trimmed_id(parent.id),
+                     &unused)) {
+        report_.line = parent.line;
+        return MembersOutcome::ParentMapMismatch;
+      }
+    }
     const auto& pairs = table_.pairs();
     const std::size_t n = pairs.size();
-    // Pairs by orbit: how many parents keep each, and its nearest.
-    std::unique_ptr<std::uint32_t[]> order(new (std::nothrow) std::uint32_t[n]);
-    keepers_.reset(new (std::nothrow) std::uint32_t[n]);
-    nearest_.reset(new (std::nothrow) bool[n]);
-    if ((order == nullptr || keepers_ == nullptr || nearest_ == nullptr) &&
-        n > 0)
+    // Per orbit: how many parents keep it, and its nearest pair.
+    std::size_t orbits = 0;
+    bool in_order = true;  // parent by parent, each in the order of LIST
+    pairs.visit(0, n, [&](std::size_t k, const MemberPair& pair) {
+      orbits = std::max(orbits, std::size_t(pair.ordinal) + 1);
+      if (k > 0 && in_order) in_order = !before(pair, previous_);
+      previous_ = pair;
+    });
+    // (one more, so that no allocation is of size zero)
+    keepers_.reset(static_cast<std::uint32_t*>(
+        std::calloc(orbits + 1, sizeof(std::uint32_t))));
+    nearest_.reset(static_cast<std::uint32_t*>(
+        std::malloc((orbits + 1) * sizeof(std::uint32_t))));
+    std::unique_ptr<double[]> nearest_r(new (std::nothrow) double[orbits + 1]);
+    if (keepers_ == nullptr || nearest_ == nullptr || nearest_r == nullptr)
       return MembersOutcome::NoMemory;
-    for (std::size_t k = 0; k < n; ++k) order[k] = std::uint32_t(k);
-    std::sort(order.get(), order.get() + n, [&](std::uint32_t a, std::uint32_t b) {
-      return pairs[a].ordinal != pairs[b].ordinal
-                 ? pairs[a].ordinal < pairs[b].ordinal
-                 : a < b;
-    });
-    for (std::size_t k = 0; k < n;) {
-      std::size_t end = k + 1;
-      while (end < n && pairs[order[end]].ordinal == pairs[order[k]].ordinal)
-        ++end;
-      std::uint32_t best = order[k];
-      double best_r = distance(best);
-      for (std::size_t j = k; j < end; ++j) {
-        const std::uint32_t p = order[j];
-        keepers_[p] = std::uint32_t(end - k);
-        nearest_[p] = false;
-        if (const double r = distance(p); r < best_r) {
-          best = p;
-          best_r = r;
-        }
+    pairs.visit(0, n, [&](std::size_t p, const MemberPair& pair) {
+      const std::uint32_t o = pair.ordinal;
+      const double r = scaled_distance(parents[pair.parent], pair);
+      // of equal distances, the earlier parent
+      if (keepers_.get()[o]++ == 0 || r < nearest_r[o] ||
+          (r == nearest_r[o] && pair.parent < pairs[nearest_.get()[o]].parent)) {
+        nearest_.get()[o] = std::uint32_t(p);
+        nearest_r[o] = r;
       }
-      nearest_[best] = true;
-      if (!ordinals_.push_back(pairs[order[k]].ordinal))
-        return MembersOutcome::NoMemory;
-      k = end;
-    }
-    order.reset();
-    // What LIST says of those orbits.
-    if (!orbits_.resize(ordinals_.size())) return MembersOutcome::NoMemory;
-    std::size_t next = 0;
-    if (!walk_list(input_.list_path, [&](std::uint64_t o, const ListOrbit& orbit) {
-          if (next < ordinals_.size() && ordinals_[next] == o)
-            orbits_[next++] = orbit;
-          return true;
-        }) ||
-        next != ordinals_.size())
-      return MembersOutcome::ListUnreadable;
-    // The rows, parent by parent.
-    header();
-    std::unique_ptr<std::uint32_t[]> rows(new (std::nothrow) std::uint32_t[n]);
-    if (rows == nullptr && n > 0) return MembersOutcome::NoMemory;
-    for (std::size_t k = 0; k < n; ++k) rows[k] = std::uint32_t(k);
-    std::stable_sort(rows.get(), rows.get() + n, [&](std::uint32_t a, std::uint32_t b) {
-      return pairs[a].parent != pairs[b].parent
-                 ? pairs[a].parent < pairs[b].parent
-                 : pairs[a].ordinal < pairs[b].ordinal;
     });
-    for (std::size_t k = 0; k < n; ++k)
-      if (const MembersOutcome o = pair_row(rows[k]);
-          o != MembersOutcome::Written)
-        return o;
+    nearest_r.reset();
+    // The rows in that order: the order the run adds them in.
+    std::unique_ptr<std::uint32_t[]> rows;
+    if (!in_order) {
+      rows.reset(new (std::nothrow) std::uint32_t[n]);
+      if (rows == nullptr) return MembersOutcome::NoMemory;
+      for (std::size_t k = 0; k < n; ++k) rows[k] = std::uint32_t(k);
+      std::stable_sort(rows.get(), rows.get() + n,
+                       [&](std::uint32_t a, std::uint32_t b) {
+                         return before(pairs[a], pairs[b]);
+                       });
+    }
+    header();
+    if (const MembersOutcome o = pair_rows(rows.get());
+        o != MembersOutcome::Written)
+      return o;
     rows.reset();
     if (input_.all_orbits) {
-      std::size_t kept = 0;
       MembersOutcome outcome = MembersOutcome::Written;
       const bool read = walk_list(
           input_.list_path, [&](std::uint64_t o, const ListOrbit& orbit) {
-            while (kept < ordinals_.size() && ordinals_[kept] < o) ++kept;
-            if (kept < ordinals_.size() && ordinals_[kept] == o) return true;
+            if (o < orbits && keepers_.get()[o] > 0) return true;
             outcome = unkept_row(orbit);
             return outcome == MembersOutcome::Written;
           });
@@ -179,20 +180,82 @@ class MembersWriter {
   }
 
  private:
-  double distance(std::uint32_t p) const {
-    const MemberPair& pair = table_.pairs()[p];
-    return scaled_distance(table_.parents()[pair.parent], pair);
+  static bool before(const MemberPair& a, const MemberPair& b) {
+    return a.parent != b.parent ? a.parent < b.parent : a.ordinal < b.ordinal;
+  }
+
+  // The rows of the pairs (in the order `rows` gives, or their own): blocks
+  // formatted on every thread and written in order as they come.
+  MembersOutcome pair_rows(const std::uint32_t* rows) {
+    struct Rows {
+      struct Block {
+        std::optional<CsvWriter> csv;
+        MembersOutcome outcome = MembersOutcome::Written;
+        std::uint64_t line = 0, rows = 0;
+      };
+      MembersWriter& writer;
+      const std::uint32_t* order;
+      std::size_t pairs;
+      std::unique_ptr<Block[]> blocks;
+      MembersOutcome outcome = MembersOutcome::Written;
+
+      bool run_stage(int stage, std::size_t item, std::size_t slot) {
+        Block& block = blocks[slot];
+        const std::size_t begin = item * kRowsPerBlock;
+        const std::size_t end = std::min(pairs, begin + kRowsPerBlock);
+        if (stage == 0) {
+          block.outcome = MembersOutcome::Written;
+          block.line = block.rows = 0;
+          block.csv.emplace(nullptr);
+          const auto row = [&](std::size_t p, const MemberPair& pair) {
+            if (block.outcome != MembersOutcome::Written) return;
+            block.outcome = writer.pair_row(*block.csv, std::uint32_t(p),
+                                            pair, &block.line);
+            if (block.outcome == MembersOutcome::Written) ++block.rows;
+          };
+          if (order == nullptr) {
+            writer.table_.pairs().visit(begin, end, row);
+          } else {
+            for (std::size_t r = begin; r < end; ++r)
+              row(order[r], writer.table_.pairs()[order[r]]);
+          }
+          return true;
+        }
+        if (block.outcome != MembersOutcome::Written) {
+          writer.report_.line = block.line;
+          outcome = block.outcome;
+        } else {
+          writer.csv_.write_rows(block.csv->rows());
+          writer.report_.rows += block.rows;
+          if (writer.csv_.failed()) outcome = MembersOutcome::WriteFailed;
+        }
+        block.csv.reset();
+        return outcome == MembersOutcome::Written;
+      }
+      std::size_t held_bytes(std::size_t slot) const {
+        return blocks[slot].csv ? blocks[slot].csv->rows().size() : 0;
+      }
+    };
+    const std::size_t n = table_.pairs().size();
+    WorkerTeam team(thread_count(input_.threads) - 1);
+    const std::size_t lead = std::size_t(team.helpers() + 1) * 4;
+    Rows work{*this, rows, n,
+              std::unique_ptr<Rows::Block[]>(new (std::nothrow) Rows::Block[lead])};
+    if (work.blocks == nullptr) return MembersOutcome::NoMemory;
+    run_ordered_pipeline(team,
+                         {.stages = kRowStages,
+                          .stage_count = 2,
+                          .items = (n + kRowsPerBlock - 1) / kRowsPerBlock,
+                          .lead = lead},
+                         work);
+    return work.outcome;
   }
 
   void header() {
-    csv_.text("parent");
-    csv_.text("parent_source");
-    csv_.text("orbit");
-    csv_.text("source_id");
-    csv_.text("source_shower");
-    csv_.text("line");
-    csv_.text("date");
-    csv_.text("days");
+    for (const std::string_view name :
+         {"parent", "parent_source", "orbit", "source_id", "source_shower",
+          "line", "date", "days"})
+      csv_.text(name);
     for (const std::string_view name : kCriterionColumns) csv_.text(name);
     csv_.text("nearest");
     csv_.text("parents");
@@ -200,62 +263,58 @@ class MembersWriter {
     csv_.end_row();
   }
 
-  // The cells orbit ... date of an orbit line.
-  MembersOutcome orbit_cells(const ListOrbit& orbit) {
+  // The cells orbit ... date of an orbit line; *line the line of a map
+  // that does not fit.
+  MembersOutcome orbit_cells(CsvWriter& csv, const ListOrbit& orbit,
+                             std::uint64_t* line) const {
     const std::string_view id = trimmed_id(orbit.id);
     std::optional<SourceMap::Entry> entry;
     if (mismatched(input_.list_map, orbit.line, id, &entry)) {
-      report_.line = orbit.line;
+      *line = orbit.line;
       return MembersOutcome::ListMapMismatch;
     }
-    csv_.cp932_text(id);
-    csv_.text(entry ? entry->name : std::string_view());
-    csv_.text(entry ? entry->shower : std::string_view());
-    csv_.whole(std::int64_t(orbit.line));
-    csv_.text(iso_date(orbit.date));
+    csv.cp932_text(id);
+    csv.text(entry ? entry->name : std::string_view());
+    csv.text(entry ? entry->shower : std::string_view());
+    csv.whole(std::int64_t(orbit.line));
+    csv.text(iso_date(orbit.date));
     return MembersOutcome::Written;
   }
 
-  MembersOutcome pair_row(std::uint32_t p) {
-    const MemberPair& pair = table_.pairs()[p];
+  // The row of pair p; on any thread.
+  MembersOutcome pair_row(CsvWriter& csv, std::uint32_t p,
+                          const MemberPair& pair, std::uint64_t* line) const {
     const MemberParent& parent = table_.parents()[pair.parent];
     const std::string_view parent_id = trimmed_id(parent.id);
     std::optional<SourceMap::Entry> parent_entry;
-    if (mismatched(input_.parent_map, parent.line, parent_id, &parent_entry)) {
-      report_.line = parent.line;
-      return MembersOutcome::ParentMapMismatch;
-    }
-    csv_.cp932_text(parent_id);
-    csv_.text(parent_entry ? parent_entry->name : std::string_view());
-    const std::size_t at =
-        std::size_t(std::lower_bound(ordinals_.begin(), ordinals_.end(),
-                                     pair.ordinal) -
-                    ordinals_.begin());
-    if (const MembersOutcome o = orbit_cells(orbits_[at]);
+    (void)mismatched(input_.parent_map, parent.line, parent_id, &parent_entry);
+    csv.cp932_text(parent_id);
+    csv.text(parent_entry ? parent_entry->name : std::string_view());
+    if (const MembersOutcome o =
+            orbit_cells(csv, {pair.line, pair.id, pair.date}, line);
         o != MembersOutcome::Written)
       return o;
-    csv_.whole(pair.days);
+    csv.whole(pair.days);
     const ModeColumns columns = columns_of(parent.mode);
     for (int c = 0; c < int(kCriterionColumns.size()); ++c) {
       if (c == columns.first)
-        csv_.number(pair.first);
+        csv.number(pair.first);
       else if (c == columns.second)
-        csv_.number(pair.second);
+        csv.number(pair.second);
       else
-        csv_.empty();
+        csv.empty();
     }
-    csv_.whole(nearest_[p] ? 1 : 0);
-    csv_.whole(keepers_[p]);
-    if (!input_.extra_name.empty()) csv_.number(input_.extra[p]);
-    csv_.end_row();
-    ++report_.rows;
-    return csv_.failed() ? MembersOutcome::WriteFailed : MembersOutcome::Written;
+    csv.whole(nearest_.get()[pair.ordinal] == p ? 1 : 0);
+    csv.whole(keepers_.get()[pair.ordinal]);
+    if (!input_.extra_name.empty()) csv.number(input_.extra[p]);
+    csv.end_row();
+    return MembersOutcome::Written;
   }
 
   MembersOutcome unkept_row(const ListOrbit& orbit) {
     csv_.empty();  // parent
     csv_.empty();  // parent_source
-    if (const MembersOutcome o = orbit_cells(orbit);
+    if (const MembersOutcome o = orbit_cells(csv_, orbit, &report_.line);
         o != MembersOutcome::Written)
       return o;
     csv_.empty();  // days
@@ -272,10 +331,12 @@ class MembersWriter {
   const MembersInput& input_;
   CsvWriter csv_;
   MembersReport& report_;
-  std::unique_ptr<std::uint32_t[]> keepers_;
-  std::unique_ptr<bool[]> nearest_;
-  GrowingArray<std::uint32_t> ordinals_;  // of the kept orbits, ascending
-  GrowingArray<ListOrbit> orbits_;        // theirs, in the same order
+  // Per ordinal: the parents that keep it, and the pair nearest to it.
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint32_t, Free> keepers_, nearest_;
+  MemberPair previous_{};
 };
 
 }  // namespace

@@ -29,8 +29,10 @@
 //
 // Rows come parent by parent in PARENTS' order, each parent's orbits in
 // LIST's order; with `all_orbits`, every orbit line of LIST that no parent
-// keeps follows in LIST's order, with empty parent, parent_source, days,
-// criterion values and extra, nearest 0 and parents 0.
+// keeps follows in LIST's order (LIST is read again for them), with empty
+// parent, parent_source, days, criterion values and extra, nearest 0 and
+// parents 0. A map whose ID for a line written is not the ID of that line is
+// refused.
 //
 // For `dcr chance --members`: fill a MemberTable the same way (begin_parent
 // for each parent in file order, then add for each orbit it keeps, in any
@@ -39,9 +41,12 @@
 #ifndef DCR_MEMBERS_MEMBER_TABLE_H_
 #define DCR_MEMBERS_MEMBER_TABLE_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -53,17 +58,18 @@ double scaled_distance(const MemberParent& parent, const MemberPair& pair);
 
 // What write_members reads besides the table.
 struct MembersInput {
-  std::string list_path;  // LIST, read again for IDs, dates and lines
+  std::string list_path;  // LIST, read again for all_orbits
   const SourceMap* parent_map = nullptr;  // nullptr or empty: none
   const SourceMap* list_map = nullptr;
   bool all_orbits = false;
   std::string_view extra_name;     // empty: no extra column
   const double* extra = nullptr;   // one per pair when extra_name is given
+  int threads = 0;  // that format the rows; 0: thread_count
 };
 
 enum class MembersOutcome {
   Written,
-  ListUnreadable,  // LIST does not open or read again
+  ListUnreadable,  // LIST does not open or read again (all_orbits)
   ParentMapMismatch,  // a map's ID is not the ID of its line (*line: the
   ListMapMismatch,    // line of the table)
   NoMemory,

@@ -97,11 +97,14 @@ std::string pairs_text(const MemberTable& table) {
     text += "parent " + std::to_string(p.line) + " " +
             std::string(p.id.data(), 6) + " " +
             std::to_string(int(p.mode)) + "\n";
-  for (const MemberPair& p : table.pairs())
+  for (std::size_t k = 0; k < table.pairs().size(); ++k) {
+    const MemberPair& p = table.pairs()[k];
     text += std::to_string(p.parent) + " " + std::to_string(p.ordinal) + " " +
-            std::to_string(p.days) + " " +
+            std::to_string(p.line) + " " + std::string(p.id.data(), 6) +
+            std::string(p.date.data(), 8) + " " + std::to_string(p.days) + " " +
             std::to_string(std::bit_cast<std::uint32_t>(p.first)) + " " +
             std::to_string(std::bit_cast<std::uint32_t>(p.second)) + "\n";
+  }
   return text;
 }
 
@@ -162,7 +165,8 @@ TEST(MemberTableOfTheRun, EveryWrittenOrbitOfEveryParent) {
     if (!outcome.ok) continue;
     EXPECT_EQ(stats.fast_passes, table.parents().size()) << r;
     EXPECT_EQ(stats.accepted, table.pairs().size()) << r;
-    for (const MemberPair& pair : table.pairs()) {
+    for (std::size_t k = 0; k < table.pairs().size(); ++k) {
+      const MemberPair& pair = table.pairs()[k];
       const MemberParent& parent = table.parents()[pair.parent];
       EXPECT_LE(pair.days, parent.limits.days) << r;
       EXPECT_TRUE(pair.first <= parent.limits.first ||
@@ -187,7 +191,7 @@ TEST(ScaledDistance, OverTheCriteriaTheModeUses) {
   };
   for (const auto& c : cases) {
     const MemberParent parent{.line = 1, .mode = c.mode};
-    const MemberPair pair{0, 0, 0, c.first, c.second};
+    const MemberPair pair{0, 0, 1, 0, c.first, c.second, {}, {}};
     EXPECT_DOUBLE_EQ(c.r, scaled_distance(parent, pair)) << int(c.mode);
   }
 }

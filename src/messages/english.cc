@@ -17,6 +17,7 @@ constexpr CatalogueEntry kEnglish[] = {
     {TextId::FailureConsoleEnd, "error: the console input has ended."},
     {TextId::FailureInterrupted, "error: interrupted."},
     {TextId::FailureNoMemory, "error: not enough memory."},
+    {TextId::FailureInputRead, "error: cannot read the input file."},
     {TextId::RunFailed, "{1}: {2}"},
     {TextId::Annotated,
      "wrote {1}: orbit lines {2}, references {3}, compared {4}"},
@@ -76,6 +77,15 @@ constexpr CatalogueEntry kEnglish[] = {
      "Write a map with --map under the original IDs and match with "
      "dcr match --members."},
     {TextId::NeedsMembers, "error: the option needs --members: {1}"},
+    {TextId::Progress, "{1}: {2}%"},
+    {TextId::ProgressLeft, "{1}: {2}%, {3} left"},
+    {TextId::Seconds, "{1} s"},
+    {TextId::MinutesSeconds, "{1} min {2} s"},
+    {TextId::HoursMinutes, "{1} h {2} min"},
+    {TextId::ProgressMatching, "matching {1}"},
+    {TextId::ProgressChance, "computing chance matches"},
+    {TextId::ProgressImporting, "importing {1}"},
+    {TextId::ProgressExporting, "exporting {1}"},
     {TextId::StreamsSummary,
      "orbits {1}, {2} <= {3}, realisations {4}: streams {5} (of {6} orbits "
      "or more)"},

@@ -36,6 +36,9 @@ constexpr CatalogueEntry kJapanese[] = {
     // エラー：メモリが足りません。
     {TextId::FailureNoMemory,
      "\x83G\x83\x89\x81[\x81" "F\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81" "B"},
+    // エラー：入力ファイルを読めません。
+    {TextId::FailureInputRead,
+     "\x83G\x83\x89\x81[\x81" "F\x93\xfc\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x93\xc7\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "B"},
     // {1}：{2}
     {TextId::RunFailed,
      "{1}\x81" "F{2}"},
@@ -174,6 +177,33 @@ constexpr CatalogueEntry kJapanese[] = {
     // エラー：このオプションには --members が要ります：{1}
     {TextId::NeedsMembers,
      "\x83G\x83\x89\x81[\x81" "F\x82\xb1\x82\xcc\x83I\x83v\x83V\x83\x87\x83\x93\x82\xc9\x82\xcd --members \x82\xaa\x97v\x82\xe8\x82\xdc\x82\xb7\x81" "F{1}"},
+    // {1}：{2}%
+    {TextId::Progress,
+     "{1}\x81" "F{2}%"},
+    // {1}：{2}%、残り {3}
+    {TextId::ProgressLeft,
+     "{1}\x81" "F{2}%\x81" "A\x8e" "c\x82\xe8 {3}"},
+    // {1} 秒
+    {TextId::Seconds,
+     "{1} \x95" "b"},
+    // {1} 分 {2} 秒
+    {TextId::MinutesSeconds,
+     "{1} \x95\xaa {2} \x95" "b"},
+    // {1} 時間 {2} 分
+    {TextId::HoursMinutes,
+     "{1} \x8e\x9e\x8a\xd4 {2} \x95\xaa"},
+    // 照合中 {1}
+    {TextId::ProgressMatching,
+     "\x8f\xc6\x8d\x87\x92\x86 {1}"},
+    // 偶然の一致を計算中
+    {TextId::ProgressChance,
+     "\x8b\xf4\x91R\x82\xcc\x88\xea\x92v\x82\xf0\x8cv\x8eZ\x92\x86"},
+    // 取込中 {1}
+    {TextId::ProgressImporting,
+     "\x8e\xe6\x8d\x9e\x92\x86 {1}"},
+    // 書出中 {1}
+    {TextId::ProgressExporting,
+     "\x8f\x91\x8fo\x92\x86 {1}"},
     // 軌道 {1} 件、{2} <= {3}、実現 {4} 回：流星群 {5} 件（{6} 個以上の軌道）
     {TextId::StreamsSummary,
      "\x8bO\x93\xb9 {1} \x8c\x8f\x81" "A{2} <= {3}\x81" "A\x8e\xc0\x8c\xbb {4} \x89\xf1\x81" "F\x97\xac\x90\xaf\x8cQ {5} \x8c\x8f\x81i{6} \x8c\xc2\x88\xc8\x8f\xe3\x82\xcc\x8bO\x93\xb9\x81j"},

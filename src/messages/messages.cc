@@ -2,6 +2,7 @@
 
 #include "messages/catalogue.h"
 #include "platform/console_encoding.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -11,6 +12,11 @@ std::string naming(TextId id, std::string_view given) {
 }
 
 std::string text_of(TextId id) { return std::string(text(id)); }
+
+// A file's name without its folders, to keep the progress line short.
+std::string_view last_part(std::string_view file) {
+  return file.substr(folder_part_length(file));
+}
 
 // The text of a failure's kind without its full stop: "。" or ".".
 std::string_view without_full_stop(std::string_view sentence) {
@@ -35,7 +41,7 @@ constexpr TextId skip_text(SkipReason reason) {
 }
 
 // The texts of the failures and of the reasons stand in their enums' order.
-static_assert(failure_text(FailureKind::NoMemory) == TextId::FailureNoMemory);
+static_assert(failure_text(FailureKind::InputRead) == TextId::FailureInputRead);
 static_assert(skip_text(SkipReason(kSkipReasonCount - 1)) ==
               TextId::SkipNotTaken);
 
@@ -45,6 +51,12 @@ void write_message(std::FILE* err, std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), err);
   std::fwrite("\r\n", 1, 2, err);
   std::fflush(err);
+}
+
+int text_written(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return 0;
+  write_message(err, message::cannot_write(message::standard_output()));
+  return 1;
 }
 
 int command_line_error(std::FILE* err, const std::string& message,
@@ -233,6 +245,20 @@ std::string qzn_too_many() { return text_of(TextId::QznTooMany); }
 
 std::string needs_members(std::string_view option) {
   return message_text(TextId::NeedsMembers, {option});
+}
+
+std::string progress_matching(std::string_view file) {
+  return naming(TextId::ProgressMatching, last_part(file));
+}
+
+std::string progress_chance() { return text_of(TextId::ProgressChance); }
+
+std::string progress_importing(std::string_view file) {
+  return naming(TextId::ProgressImporting, last_part(file));
+}
+
+std::string progress_exporting(std::string_view file) {
+  return naming(TextId::ProgressExporting, last_part(file));
 }
 
 std::string streams_summary(std::size_t orbits, std::string_view criterion,

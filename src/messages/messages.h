@@ -23,6 +23,11 @@
 // Writes the line and CR LF to the stream, and flushes it.
 void write_message(std::FILE* err, std::string_view line);
 
+// The exit status after the text of --help or --version went to `out`: 0
+// when all of it was written; 1 after the message of a write that failed
+// (a full disk, a closed pipe) on `err`.
+int text_written(std::FILE* out, std::FILE* err);
+
 // The exit status of a wrong command line.
 inline constexpr int kWrongCommandLine = 2;
 
@@ -154,6 +159,16 @@ std::string qzn_too_many();
 // エラー：このオプションには --members が要ります：OPTION
 std::string needs_members(std::string_view option);
 
+// What the progress line (messages/progress.h) says is being done; the file
+// by the last part of its name.
+// 照合中 FILE
+std::string progress_matching(std::string_view file);
+// 偶然の一致を計算中
+std::string progress_chance();
+// 取込中 FILE
+std::string progress_importing(std::string_view file);
+// 書出中 FILE
+std::string progress_exporting(std::string_view file);
 // dcr streams, its summary:
 //   軌道 132215 件、D <= 0.01234、実現 99 回：流星群 12 件（5 個以上の軌道）
 std::string streams_summary(std::size_t orbits, std::string_view criterion,

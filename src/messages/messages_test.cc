@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "messages/catalogue.h"
+#include "messages/progress.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -105,6 +106,8 @@ TEST(MessageCatalogue, EnglishMessages) {
       message::imported(tally),
       message::see_help("match"),
       message::failure(FailureKind::NoMemory),
+      duration_text(45) + ", " + duration_text(80) + ", " +
+          duration_text(7500),
   };
   set_message_language(Language::Japanese);
   const std::string expected[] = {
@@ -114,6 +117,7 @@ TEST(MessageCatalogue, EnglishMessages) {
           "4: x:1, x:2, x:3 and more; solutions not chosen 1: y:9)",
       "see dcr match --help",
       "error: not enough memory.",
+      "45 s, 1 min 20 s, 2 h 5 min",
   };
   for (std::size_t i = 0; i < std::size(expected); ++i)
     EXPECT_EQ(expected[i], messages[i]);

@@ -25,6 +25,7 @@ enum class TextId {
   FailureConsoleEnd,
   FailureInterrupted,
   FailureNoMemory,
+  FailureInputRead,
   // {1} a failure's text without its full stop, {2} the file (and line)
   RunFailed,
   // The summaries of annotate and match: {1} the output, {2}-{4} counts.
@@ -86,6 +87,18 @@ enum class TextId {
   MembersWritten,
   QznTooMany,
   NeedsMembers,
+  // The progress line (messages/progress.h): {1} what is being done, {2}
+  // the share done in percent, {3} the time left; the times; what is being
+  // done, {1} the file.
+  Progress,
+  ProgressLeft,
+  Seconds,         // {1} seconds
+  MinutesSeconds,  // {1} minutes, {2} seconds
+  HoursMinutes,    // {1} hours, {2} minutes
+  ProgressMatching,
+  ProgressChance,
+  ProgressImporting,
+  ProgressExporting,
   // dcr streams: {1} the orbits, {2} the criterion (D, D'), {3} D_c, {4}
   // the realisations, {5} the streams, {6} the minimum members.
   StreamsSummary,

@@ -107,4 +107,12 @@ class OutputSet {
   FailureKind failure_ = FailureKind::OutputWrite;
 };
 
+// Writes all of `bytes` to an output (a staged file or standard output)
+// and flushes it.
+//   returns false when a write failed
+inline bool write_whole(std::FILE* file, std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+         std::fflush(file) == 0;
+}
+
 #endif  // DCR_OUTPUT_OUTPUT_SET_H_

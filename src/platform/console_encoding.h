@@ -56,6 +56,11 @@ ConsoleStreams open_console(ConsoleUse use);
 // U+FFFD). The standard streams stay open. Call it once, at the end.
 void close_console(const ConsoleStreams& console);
 
+// True when DCR_CONSOLE=utf-8 asks for a UTF-8 console (always false on
+// Windows, which ignores it). Builds nothing: for what must be known before
+// the console is open.
+bool console_forced_utf8();
+
 // Which of the console's streams a text is for.
 enum class ConsoleChannel { Output, Error };
 
@@ -97,5 +102,8 @@ bool console_input_is_utf8(std::FILE* in);
 // set, is not Japanese. On Windows the user's display language is
 // Japanese (GetUserDefaultUILanguage).
 bool user_language_is_japanese();
+
+// True when standard error is a terminal (on Windows a console).
+bool standard_error_is_terminal();
 
 #endif  // DCR_PLATFORM_CONSOLE_ENCODING_H_

@@ -45,6 +45,8 @@ bool locale_is_utf8() {
 
 }  // namespace
 
+bool console_forced_utf8() { return forced_encoding() == Forced::Utf8; }
+
 ConsoleStreams open_console(ConsoleUse use) {
   ConsoleStreams console{stdin, stdout, stderr};
   const Forced forced = forced_encoding();
@@ -127,3 +129,5 @@ bool user_language_is_japanese() {
   }
   return false;
 }
+
+bool standard_error_is_terminal() { return isatty(STDERR_FILENO) == 1; }

@@ -13,6 +13,10 @@
 [[nodiscard]] bool regular_file_rest(std::FILE* file, std::uint64_t* offset,
                                      std::uint64_t* size);
 
+// Puts the stream at `offset` of its file, for a reading from there again.
+//   returns false when it cannot be put there
+[[nodiscard]] bool seek_to(std::FILE* file, std::uint64_t offset);
+
 // Reads up to n bytes at `offset` of the file of the stream; any thread may
 // call it. A file read so is read only so: on Windows these reads move the
 // position the stream reads from.

@@ -28,3 +28,7 @@ std::size_t read_at(std::FILE* file, char* bytes, std::size_t n,
   }
   return got;
 }
+
+bool seek_to(std::FILE* file, std::uint64_t offset) {
+  return fseeko(file, off_t(offset), SEEK_SET) == 0;
+}

@@ -52,3 +52,7 @@ std::size_t read_at(std::FILE* file, char* bytes, std::size_t n,
   }
   return got;
 }
+
+bool seek_to(std::FILE* file, std::uint64_t offset) {
+  return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
+}

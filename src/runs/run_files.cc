@@ -109,7 +109,7 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
   }
   reset_for_run(state, false);
   RecordWriter writer(output);
-  const RunContext context{angles, writer, console.console};
+  const RunContext context{angles, writer, console.console, options.progress};
   bool ran = false;
   if (!writer.ready())
     *failure = {FailureKind::NoMemory, FailureWhere::SingleFileRun};
@@ -156,7 +156,7 @@ bool match_files(std::string_view parents_name,
     return false;
   }
   RecordWriter writer(output);
-  const RunContext context{angles, writer, console.console};
+  const RunContext context{angles, writer, console.console, options.progress};
   bool ran = false;
   if (!writer.ready())
     *failure = {FailureKind::NoMemory, FailureWhere::TwoFileRun};

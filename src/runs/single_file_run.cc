@@ -329,7 +329,7 @@ bool write_range(Range& range, Formatted formatted,
     std::size_t done = 0;
     for (const Progress& p : range.progress) {
       if (!write_up_to(&done, p.offset)) return false;
-      write_progress_line(p.reference_count, p.reference_id, context.console);
+      write_progress(p.reference_count, p.reference_id, context);
     }
     if (formatted == Formatted::Unreadable) {
       if (!write_up_to(&done, range.unreadable_offset)) return false;

@@ -206,6 +206,15 @@ void write_progress_line(std::int32_t reference_count,
   std::fflush(console);
 }
 
+void write_progress(std::int32_t reference_count,
+                    const std::array<char, kIdWidth>& reference_id,
+                    const RunContext& context) {
+  if (context.progress != nullptr)
+    context.progress->advance_to(std::uint64_t(reference_count));
+  else
+    write_progress_line(reference_count, reference_id, context.console);
+}
+
 std::string_view generated_header(CriterionMode mode) {
   return kGeneratedHeaders[mode_number(mode)];
 }

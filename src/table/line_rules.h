@@ -27,12 +27,16 @@
 #include "processor_state.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
+#include "table/reference_progress.h"
 
 // What a run writes to and computes with.
 struct RunContext {
   const AngleConstants& angles;
   RecordWriter& output;
   std::FILE* console;  // the progress line, every 50 references
+  // The commands' progress instead of the progress lines: every 50th
+  // reference advances it to the count of references.
+  ReferenceProgress* progress = nullptr;
 };
 
 // What the rules decided for one line, in line order.
@@ -195,6 +199,11 @@ void write_progress_line(std::int32_t reference_count,
                          const std::array<char, kIdWidth>& reference_id,
                          std::FILE* console);
 
+// The progress line, or the progress of the context where it has one.
+void write_progress(std::int32_t reference_count,
+                    const std::array<char, kIdWidth>& reference_id,
+                    const RunContext& context);
+
 template <class Output>
 void write_generated_header(const LineStep& step, Output& output) {
   if (!step.generated_header) return;
@@ -206,8 +215,7 @@ inline void write_reference_records(const LineStep& step,
                                     const KeptFields& kept,
                                     const RunContext& context) {
   if (step.progress)
-    write_progress_line(step.reference_count, kept.reference_id,
-                        context.console);
+    write_progress(step.reference_count, kept.reference_id, context);
   if (step.empty_records) {
     context.output.write_record("", 0);
     context.output.write_record("", 0);
