@@ -69,7 +69,8 @@ struct SameBytesCase {
 
 // Every command with "-" in and out writes what it writes to a file, byte
 // for byte, with standard input a file or a pipe, and leaves no file behind
-// (none named "-" above all).
+// (none named "-" above all). The files come from the Linux program, so
+// that dcr.exe under wine is held to its bytes too.
 TEST(StandardStreamsEndToEnd, DashWritesTheBytesOfTheFile) {
   TempDir dir;
   set_up(dir);
@@ -93,10 +94,15 @@ TEST(StandardStreamsEndToEnd, DashWritesTheBytesOfTheFile) {
   };
   for (const SameBytesCase& c : cases) {
     const std::string what = c.with_dash[0] + " " + c.with_dash[1];
-    const ProgramRun to_file = run_program_with_arguments(dir.path(), c.to_file);
+    const ProgramRun to_file =
+        run_linux_program_with_arguments(dir.path(), c.to_file);
     ASSERT_EQ(0, to_file.exit_status) << what << to_file.error;
     const std::string expected = read_file(dir.file("out"));
     fs::remove(dir.file("out"));
+    // A named output takes nothing from standard output: chance writes its
+    // table there, not the CSV, the others nothing.
+    EXPECT_EQ(c.to_file[0] == "chance", !to_file.console.empty()) << what;
+    EXPECT_NE(expected, to_file.console) << what;
     const std::map<std::string, std::string> before = files_in(dir.path());
     for (const bool piped : {false, true}) {
       if (piped && c.input.empty()) continue;

@@ -225,10 +225,11 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return 1;
     }
   }
-  if (!write_whole(out, output ? report_csv(result.heading, result.jobs,
-                                             result.estimates)
-                              : report_table(result.heading, result.jobs,
-                                             result.estimates))) {
+  const bool csv_out = output && !csv_file;
+  if (!write_whole(out, csv_out ? report_csv(result.heading, result.jobs,
+                                              result.estimates)
+                                : report_table(result.heading, result.jobs,
+                                               result.estimates))) {
     outputs.abandon();
     end_if_reader_gone(out);
     write_message(err, message::cannot_write(message::standard_output()));
