@@ -76,7 +76,8 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
     close(input);
     if (streams.piped_input) close(piped[1]);
     // As from an interactive shell, whatever the test's own setting.
-    if (streams.closed_output) signal(SIGPIPE, SIG_DFL);
+    if (streams.closed_output)
+      signal(SIGPIPE, streams.pipe_signal_ignored ? SIG_IGN : SIG_DFL);
     if (keep_error_apart) {
       const int error = open(error_path.c_str(), O_WRONLY);
       if (error < 0 || dup2(error, 2) < 0) _exit(127);

@@ -67,6 +67,9 @@ struct ProgramStreams {
                                // gone before the program starts
   std::string output_file;     // standard output into this file (under
                                // `limits`), not the console pipe
+  bool pipe_signal_ignored = false;  // with closed_output: SIGPIPE ignored
+                                     // from the start, as nohup-like
+                                     // launchers leave it
 };
 
 // run_program_with_arguments with `input` as standard input (a file, or a

@@ -45,8 +45,10 @@ const std::string kCannotWrite =
     "\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82"
     "\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81" "F";
 
-const ProgramStreams kFromPipe = {
-    .piped_input = true, .closed_output = false, .output_file = ""};
+const ProgramStreams kFromPipe = {.piped_input = true,
+                                  .closed_output = false,
+                                  .output_file = "",
+                                  .pipe_signal_ignored = false};
 
 // The inputs of every case, and a table that dcr wrote, in `dir`.
 void set_up(const TempDir& dir) {
@@ -108,7 +110,10 @@ TEST(StandardStreamsEndToEnd, DashWritesTheBytesOfTheFile) {
       if (piped && c.input.empty()) continue;
       const std::string input = c.input.empty() ? "" : read_file(dir.file(c.input));
       const ProgramRun run = run_program_with_streams(
-          dir.path(), c.with_dash, input, {.piped_input = piped, .closed_output = false, .output_file = ""});
+          dir.path(), c.with_dash, input, {.piped_input = piped,
+                                       .closed_output = false,
+                                       .output_file = "",
+                                       .pipe_signal_ignored = false});
       EXPECT_EQ(0, run.exit_status) << what << run.error;
       EXPECT_TRUE(run.console == expected)
           << what << (piped ? " (pipe)" : "") << ": "
@@ -116,6 +121,20 @@ TEST(StandardStreamsEndToEnd, DashWritesTheBytesOfTheFile) {
       EXPECT_EQ(before, files_in(dir.path())) << what;
     }
   }
+  // dcr annotate - < t > out and dcr annotate -o out t: the same file.
+  TempDir out;
+  ASSERT_EQ(0, run_linux_program_with_arguments(
+                   dir.path(), {"annotate", "-o", out.file("named"),
+                                "lyrids.txt"})
+                   .exit_status);
+  const ProgramRun redirected = run_program_with_streams(
+      dir.path(), {"annotate", "-"}, read_file(dir.file("lyrids.txt")),
+      {.piped_input = false,
+       .closed_output = false,
+       .output_file = out.file("redirected"),
+       .pipe_signal_ignored = false});
+  EXPECT_EQ(0, redirected.exit_status) << redirected.error;
+  EXPECT_TRUE(read_file(out.file("named")) == read_file(out.file("redirected")));
   // The summary of a table annotated to standard output names it.
   const ProgramRun annotated = run_program_with_streams(
       dir.path(), {"annotate", "-"}, read_file(dir.file("lyrids.txt")));
@@ -197,7 +216,10 @@ TEST(StandardStreamsEndToEnd, ReaderGoneEndsQuietly) {
   for (const std::vector<std::string>& arguments : cases) {
     const ProgramRun run = run_program_with_streams(
         dir.path(), arguments, read_file(dir.file("lyrids.txt")),
-        {.piped_input = false, .closed_output = true, .output_file = ""});
+        {.piped_input = false,
+                                   .closed_output = true,
+                                   .output_file = "",
+                                   .pipe_signal_ignored = false});
     if (program_is_windows()) {
       EXPECT_EQ(1, run.exit_status) << arguments[0];
       EXPECT_NE(std::string::npos, run.error.find(kStandardOutput))
@@ -208,6 +230,22 @@ TEST(StandardStreamsEndToEnd, ReaderGoneEndsQuietly) {
     }
     EXPECT_EQ(before, files_in(dir.path())) << arguments[0];
   }
+}
+
+// Where SIGPIPE was ignored from the start, a reader that went away is a
+// failed write like any other: reported, exit status 1, as the tools of a
+// pipeline do then.
+TEST(StandardStreamsFaults, ReaderGoneWithSignalIgnoredIsReported) {
+  TempDir dir;
+  set_up(dir);
+  const ProgramRun run = run_program_with_streams(
+      dir.path(), {"annotate", "-o", "-", "lyrids.txt"}, "",
+      {.piped_input = false,
+       .closed_output = true,
+       .output_file = "",
+       .pipe_signal_ignored = true});
+  EXPECT_EQ(1, run.exit_status);
+  EXPECT_EQ(kWriteFailed + kStandardOutput + "\r\n", run.error);
 }
 
 // A standard output that takes only part of the bytes (a file at its size
@@ -233,7 +271,8 @@ TEST(StandardStreamsFaults, ShortStandardOutputIsReported) {
     const ProgramRun run = run_program_with_streams(
         dir.path(), c.arguments, input, {.piped_input = false,
                                       .closed_output = false,
-                                      .output_file = out.file("limited")},
+                                      .output_file = out.file("limited"),
+                                      .pipe_signal_ignored = false},
         "", {.file_size = 4096, .address_space = 0, .processes = 0});
     EXPECT_EQ(1, run.exit_status) << c.arguments[0];
     EXPECT_EQ(c.error + "\r\n", run.error) << c.arguments[0];

@@ -32,8 +32,9 @@ constexpr char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE..
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
 column-header line, then one orbit line per record of the FILEs, to OUT or to
 standard output (also for -o -, which leaves no name for OUT.map); a FILE
-"-" (or FORMAT:-) is standard input. Standard error gets one line: how many records were read,
-written and skipped, and why, with the first few places (file:line).
+"-" (or FORMAT:-) is standard input. Standard error gets one line: how many
+records were read, written and skipped, and why, with the first few places
+(file:line).
 A FILE written FORMAT:FILE is read in that format (gmn:traj.txt), any other
 in the FORMAT that comes first, so one table can hold catalogues of several
 formats, its lines numbered once.

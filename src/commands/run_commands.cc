@@ -41,10 +41,10 @@ Options:
 )";
 
 constexpr char kAnnotateAfter[] = R"(
-Standard output stays empty but for "-". Standard error gets, for each table, a line
-saying what was written or what went wrong, in the language of the locale.
-Exit status: 0 when every table was annotated, 1 when one failed, 2 for a
-wrong command line.
+Standard output stays empty but for "-". Standard error gets, for each
+table, a line saying what was written or what went wrong, in the language
+of the locale. Exit status: 0 when every table was annotated, 1 when one
+failed, 2 for a wrong command line.
 )";
 
 constexpr char kMatchBefore[] =
@@ -65,11 +65,11 @@ Options:
 )";
 
 constexpr char kMatchAfter[] = R"(
-Standard output stays empty but for -o -. On a terminal, standard error shows the
-progress in one line written over in place; then it gets a line saying
-what was written or what went wrong, in the language of the locale. Exit
-status: 0 when the run ended normally, 1 when it failed, 2 for a wrong
-command line.
+Standard output stays empty but for -o -. On a terminal, standard error
+shows the progress in one line written over in place; then it gets a line
+saying what was written or what went wrong, in the language of the locale.
+Exit status: 0 when the run ended normally, 1 when it failed, 2 for a
+wrong command line.
 )";
 
 // What the command line of a run command asks for.
