@@ -66,7 +66,7 @@ class OutputSet {
   //   returns it, open for writing in binary mode; nullptr when it cannot
   //   be created (failure() OutputCreate), or when what stands under the
   //   name could not be replaced (a directory; on Windows a read-only
-  //   file: failure() OutputDelete); failed_name() is `name` then
+  //   file: failure() OutputReplace); failed_name() is `name` then
   // REQUIRES: fewer than kMaxTemporaries staged.
   std::FILE* stage(std::string_view name);
 
@@ -78,7 +78,7 @@ class OutputSet {
   // Flushes the streams, closes the temporary files and puts every output
   // in place, or none (above).
   //   returns false with failure() OutputWrite (a stream or a temporary
-  //   file whose last write or close failed) or OutputDelete (a rename
+  //   file whose last write or close failed) or OutputReplace (a rename
   //   into place failed), failed_name() naming that output; every old
   //   output is then as it was and no temporary file is left
   // REQUIRES: neither committed nor abandoned.

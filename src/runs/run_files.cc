@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 #include "table/record_io.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::FILE* stage_output(OutputSet& outputs, const std::string& name,
                         Failure* failure) {
   std::FILE* file = outputs.stage(name);
   if (file == nullptr)
-    *failure = {outputs.failure(), outputs.failure() == FailureKind::OutputDelete
+    *failure = {outputs.failure(), outputs.failure() == FailureKind::OutputReplace
                                        ? replace_step
                                        : create_step};
   return file;

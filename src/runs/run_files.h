@@ -34,7 +34,7 @@
 //   data.orbit -> data.DCRit, .txt -> .txt.DCR, "my file.txt" -> my.DCRe.txt
 std::string single_file_output_name(std::string_view name);
 
-// Annotates the table `input` into `output` (table/single_file_run.h),
+// Annotates the table `input` into `output` (runs/single_file_run.h),
 // with the state reset for a single-file run; `options` as the run takes
 // them.
 //   output   the output's name; empty when no name fits (the dialogue's
@@ -45,14 +45,14 @@ std::string single_file_output_name(std::string_view name);
 //     SingleFileOutputName    OutputNameTooLong: an empty output name;
 //                             OutputIsInput: the output name leads to the
 //                             input (the same name, or the same file)
-//     SingleFileDeleteOutput  OutputDelete: an old output that a rename
+//     SingleFileDeleteOutput  OutputReplace: an old output that a rename
 //                             cannot replace (a directory)
 //     SingleFileCreateOutput  OutputCreate: the temporary file
 //     SingleFileRun           ElementUnreadable; OutputWrite and NoMemory
 //                             (the buffers of the run), which leave the
 //                             old output as it was
 //     SingleFileClose         OutputWrite: the last buffered write;
-//                             OutputDelete: the rename into place failed
+//                             OutputReplace: the rename into place failed
 //   Nothing is written before the run step; from there on the output name
 //   holds what the run wrote after an unreadable element field, and the
 //   old output after any other failure.
@@ -63,18 +63,18 @@ std::string single_file_output_name(std::string_view name);
                                  const SingleFileOptions& options = {});
 
 // Matches the parent file against the orbit list into `output`
-// (table/two_file_run.h); the run resets the state. `options` as the run
+// (matching/two_file_run.h); the run resets the state. `options` as the run
 // takes them.
 //   returns false with *failure set, at these steps:
 //     TwoFileOpenParents, TwoFileOpenOrbitList   InputOpen
 //     TwoFileDeleteOutput   OutputIsInput: the output leads to an input;
-//                           OutputDelete: an old output that a rename
+//                           OutputReplace: an old output that a rename
 //                           cannot replace
 //     TwoFileCreateOutput   OutputCreate
 //     TwoFileRun            ElementUnreadable; OutputWrite and NoMemory,
 //                           which leave the old output as it was (nothing
 //                           is put in its place)
-//     TwoFileClose          OutputWrite, OutputDelete as above
+//     TwoFileClose          OutputWrite, OutputReplace as above
 //   group    the caller's OutputSet, for outputs that belong with this one
 //            (the membership table of match --members): the output is
 //            staged in it, and after a normal end left written but not in

@@ -1,4 +1,4 @@
-#include "chance/chance_command.h"
+#include "commands/chance_command.h"
 
 #include <optional>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "output/output_set.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kCommand = "chance";
 constexpr std::uint64_t kMinRealisations = 2, kMaxRealisations = 999999;
 
-const char kHelp[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
+constexpr char kBefore[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
                   [--threads N] PARENTS LIST
 
 How many of the orbits that a two-file run keeps for each parent would lie
@@ -58,19 +58,9 @@ alarms expected (the parents with f > 0, times 0.05) and the orbits of the
 dense groups.
 
 Options
-  -o REPORT.csv     write the report as CSV too (UTF-8, RFC 4180, CR LF):
-                    parent,kept,window_share,expected,spread,p,flags,
-                    fdr_threshold,fdr_d,fdr_d_prime,kept_at_fdr; it
-                    appears when complete
-  --realisations R  the number of realisations, 2 to 999999 (default 199)
-  --seed S          the seed, 0 to 18446744073709551615 (default 1); the
-                    same seed gives the same report on any machine, with
-                    any number of threads
-  --threads N       compute on N threads (N >= 1; without it DCR_THREADS, or
-                    as many as the processors dcr may use)
-  --quiet           no progress line on the terminal
-  --help            this text
+)";
 
+constexpr char kAfter[] = R"(
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
 with a parent of its own.
 
@@ -83,6 +73,53 @@ positions (a pipe), memory runs out, REPORT.csv is an input, or an output
 cannot be written (nothing is left at REPORT.csv then), 2 for a wrong
 command line.
 )";
+
+struct ChanceSettings {
+  std::optional<std::string> output;
+  ChanceOptions options;
+  int threads = 0;  // 0: thread_count's own choice
+  bool quiet = false;  // --quiet: no progress line
+};
+
+constexpr Option<ChanceSettings> kOptions[] = {
+    {"-o", "REPORT.csv",
+     "write the report as CSV too (UTF-8, RFC 4180, CR LF):\n"
+     "parent,kept,window_share,expected,spread,p,flags,\n"
+     "fdr_threshold,fdr_d,fdr_d_prime,kept_at_fdr; it\n"
+     "appears when complete",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--realisations", "R",
+     "the number of realisations, 2 to 999999 (default 199)",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_number(use.value, kMinRealisations, kMaxRealisations,
+                           &settings->options.realisations);
+     }},
+    {"--seed", "S",
+     "the seed, 0 to 18446744073709551615 (default 1); the\n"
+     "same seed gives the same report on any machine, with\n"
+     "any number of threads",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_number(use.value, 0, UINT64_MAX, &settings->options.seed);
+     }},
+    {"--threads", "N",
+     "compute on N threads (N >= 1; without it DCR_THREADS, or\n"
+     "as many as the processors dcr may use)",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_thread_count(use.value, &settings->threads);
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ChanceSettings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ChanceSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   20, kAfter};
 
 // The message of a run that did not end with a report.
 std::string failure_message(const ChanceResult& result,
@@ -110,46 +147,13 @@ std::string failure_message(const ChanceResult& result,
 }  // namespace
 
 int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  std::optional<std::string> output;
-  ChanceOptions options;
-  bool quiet = false;  // --quiet: no progress line
-  int threads = 0;  // 0: thread_count's own choice
-  // The options that take a value, and what each makes of it (false: not
-  // a value it takes).
-  const ValueOption value_options[] = {
-      {"-o",
-       [&](std::string_view v) {
-         output = std::string(v);
-         return true;
-       }},
-      {"--realisations",
-       [&](std::string_view v) {
-         return parse_number(v, kMinRealisations, kMaxRealisations,
-                             &options.realisations);
-       }},
-      {"--seed",
-       [&](std::string_view v) {
-         return parse_number(v, 0, UINT64_MAX, &options.seed);
-       }},
-      {"--threads",
-       [&](std::string_view v) { return parse_thread_count(v, &threads); }},
-  };
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return text_written(out, err);
-    }
-    if (argument == "--quiet") {
-      quiet = true;
-      continue;
-    }
-    if (const int wrong =
-            take_value_option(walk, value_options, err, kCommand))
-      return wrong;
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  ChanceSettings settings;
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, &settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::optional<std::string>& output = settings.output;
   if (operands.size() != 2)
     return command_line_error(
         err, operands.empty() ? message::no_file() : message::two_files(),
@@ -179,12 +183,13 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
 
   ChanceResult result;
-  ProgressLine progress(err, progress_drawn(quiet));
+  ChanceOptions& options = settings.options;
+  ProgressLine progress(err, progress_drawn(settings.quiet));
   if (progress.drawn()) {
     progress.begin(message::progress_chance(), options.realisations);
     options.progress = &progress;
   }
-  run_chance(parents, list, options, thread_count(threads), &result);
+  run_chance(parents, list, options, thread_count(settings.threads), &result);
   progress.clear();
   std::fclose(parents);
   std::fclose(list);
@@ -218,4 +223,8 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                     significant_parents(result.heading, result.estimates),
                     false_alarms(result.heading)));
   return 0;
+}
+
+std::vector<std::string_view> chance_option_names() {
+  return option_names(kTable);
 }

@@ -1,4 +1,4 @@
-#include "catalogue/export_command.h"
+#include "commands/export_command.h"
 
 #include <optional>
 #include <string>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/table_export.h"
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "output/output_set.h"
@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kCommand = "export";
 
-const char kHelp[] = R"(usage: dcr export [-o OUT] FILE
+constexpr char kBefore[] = R"(usage: dcr export [-o OUT] FILE
 
 Writes the orbit lines of a table that dcr wrote, a .DCR (single-file run) or
 a KIDO-DCR.out (two-file run), as CSV: UTF-8, RFC 4180, CR LF, one header
@@ -48,10 +48,9 @@ A cell is empty for "-", for asterisks (a value too large for its columns)
 and for what the row does not hold. IDs are converted from code page 932.
 
 Options
-  -o OUT       write the CSV to OUT; it appears when complete
-  --quiet      no progress line on the terminal
-  --help       this text
+)";
 
+constexpr char kAfter[] = R"(
 Exit status: 0 when the CSV was written, 1 when FILE does not open, is no
 table written by dcr or is OUT itself, or the output cannot be written
 (nothing is left at OUT then), 2 for a wrong command line.
@@ -59,6 +58,28 @@ table written by dcr or is OUT itself, or the output cannot be written
 
 // How many lines of the table go by between two looks at the progress.
 constexpr std::uint64_t kProgressLines = 4096;
+
+struct ExportSettings {
+  std::optional<std::string> output;
+  bool quiet = false;  // --quiet: no progress line
+};
+
+constexpr Option<ExportSettings> kOptions[] = {
+    {"-o", "OUT", "write the CSV to OUT; it appears when complete",
+     [](const OptionUse& use, ExportSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ExportSettings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ExportSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   15, kAfter};
 
 // Writes the CSV of the table; false when a write fails.
 bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv,
@@ -78,28 +99,13 @@ bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv,
 }  // namespace
 
 int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  std::optional<std::string> output;
-  bool quiet = false;  // --quiet: no progress line
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    std::string_view value;
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return text_written(out, err);
-    } else if (argument == "--quiet") {
-      quiet = true;
-    } else if (const OptionValue o = walk.value_of("-o", &value);
-               o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      output = std::string(value);
-    } else {
-      return command_line_error(err, message::unknown_option(argument),
-                                kCommand);
-    }
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  ExportSettings settings;
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, &settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::optional<std::string>& output = settings.output;
   if (operands.empty())
     return command_line_error(err, message::no_file(), kCommand);
   if (operands.size() > 1)
@@ -134,7 +140,7 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
-  ProgressLine progress(err, progress_drawn(quiet));
+  ProgressLine progress(err, progress_drawn(settings.quiet));
   progress.begin_file(message::progress_exporting(name), file);
   const bool written =
       write_csv(table, kind.value_or(TableKind::Annotated), csv, progress);
@@ -150,4 +156,8 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   return 0;
+}
+
+std::vector<std::string_view> export_option_names() {
+  return option_names(kTable);
 }

@@ -1,7 +1,9 @@
-#include "catalogue/import_command.h"
+#include "commands/import_command.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@
 #include "catalogue/line_source.h"
 #include "platform/console_encoding.h"
 #include "catalogue/table_line.h"
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "output/output_set.h"
@@ -24,7 +26,7 @@ namespace {
 constexpr std::string_view kCommand = "import";
 constexpr int kFirstYear = 1, kLastYear = 9999;
 
-const char kHelp[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
+constexpr char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
        dcr import [FORMAT] [-o OUT] [options] FORMAT:FILE...
 
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
@@ -44,22 +46,9 @@ FORMAT
   jpl    JPL comet elements (ELEMENTS.COMET): one line per comet, for parents
 
 Options
-  -o OUT           write the table to OUT; it appears when complete
-  --qzn            IDs QZN000, QZN001, ... (a base-36 running number), so that
-                   a two-file run names the orbits it keeps after their
-                   parent; writes the map file OUT.map too; needs -o. Its
-                   46,656 IDs tell no more orbits apart: more are refused
-                   (keep the format's IDs, with --map, and use dcr match
-                   --members)
-  --map            write OUT.map for the format's own IDs; needs -o
-  --year YEAR      mdc, jpl: the year of the dates (default 2000)
-  --all-statuses   mdc: every shower, not only the established (status 1)
-  --all-solutions  mdc: every solution with complete elements, not only the
-                   one with the most members (N; of equal N the lowest AdNo)
-  --adno N         mdc: of each shower, the solution with AdNo N
-  --quiet          no progress line on the terminal
-  --help           this text
+)";
 
+constexpr char kAfter[] = R"(
 IDs (columns 1-6)
   gmn   G and the last five characters of the trajectory identifier
         (20181210030753_Pprt1 -> GPprt1)
@@ -111,7 +100,74 @@ struct ImportSettings {
   bool quiet = false;  // --quiet: no progress line
   MdcChoice choice;
   std::vector<ImportFile> files;
+  // The options given, as written, that only some formats take.
+  std::vector<std::string_view> mdc_options, dated_options;
 };
+
+constexpr Option<ImportSettings> kOptions[] = {
+    {"-o", "OUT", "write the table to OUT; it appears when complete",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--qzn", "",
+     "IDs QZN000, QZN001, ... (a base-36 running number), so that\n"
+     "a two-file run names the orbits it keeps after their\n"
+     "parent; writes the map file OUT.map too; needs -o. Its\n"
+     "46,656 IDs tell no more orbits apart: more are refused\n"
+     "(keep the format's IDs, with --map, and use dcr match\n"
+     "--members)",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->qzn = true;
+       return true;
+     }},
+    {"--map", "", "write OUT.map for the format's own IDs; needs -o",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->map = true;
+       return true;
+     }},
+    {"--year", "YEAR", "mdc, jpl: the year of the dates (default 2000)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       std::uint64_t year = 0;
+       if (!parse_number(use.value, kFirstYear, kLastYear, &year))
+         return false;
+       settings->choice.year = int(year);
+       settings->dated_options.push_back(use.written);
+       return true;
+     }},
+    {"--all-statuses", "",
+     "mdc: every shower, not only the established (status 1)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->choice.all_statuses = true;
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--all-solutions", "",
+     "mdc: every solution with complete elements, not only the\n"
+     "one with the most members (N; of equal N the lowest AdNo)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->choice.all_solutions = true;
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--adno", "N", "mdc: of each shower, the solution with AdNo N",
+     [](const OptionUse& use, ImportSettings* settings) {
+       std::uint64_t adno = 0;
+       if (!parse_number(use.value, 0, LLONG_MAX, &adno)) return false;
+       settings->choice.adno = static_cast<long long>(adno);
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ImportSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   19, kAfter};
 
 // The IDs --qzn can give: QZN and three base-36 digits.
 constexpr long kQznIds = 36L * 36 * 36;
@@ -136,60 +192,17 @@ bool import_file(std::string_view operand,
 }
 
 // Reads the command line into *settings.
-//   returns -1 to go on, or the exit status: 0 after --help (1 when it
-//   could not be written), 2 after a message about a wrong command line
+//   returns kGoOn, or the exit status: 0 after --help (1 when it could
+//   not be written), 2 after a message about a wrong command line
 int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                     ImportSettings* settings) {
-  std::vector<std::string_view> mdc_options, dated_options;
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    std::string_view value;
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return text_written(out, err);
-    } else if (argument == "--quiet") {
-      settings->quiet = true;
-    } else if (argument == "--qzn") {
-      settings->qzn = true;
-    } else if (argument == "--map") {
-      settings->map = true;
-    } else if (argument == "--all-statuses") {
-      settings->choice.all_statuses = true;
-      mdc_options.push_back(argument);
-    } else if (argument == "--all-solutions") {
-      settings->choice.all_solutions = true;
-      mdc_options.push_back(argument);
-    } else if (const OptionValue o = walk.value_of("-o", &value);
-               o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      settings->output = std::string(value);
-    } else if (const OptionValue y = walk.value_of("--year", &value);
-               y != OptionValue::NotThisOption) {
-      long long year = 0;
-      if (y == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      if (!read_whole_number(value, &year) || year < kFirstYear ||
-          year > kLastYear)
-        return command_line_error(err, message::bad_value(argument), kCommand);
-      settings->choice.year = int(year);
-      dated_options.push_back(argument);
-    } else if (const OptionValue n = walk.value_of("--adno", &value);
-               n != OptionValue::NotThisOption) {
-      long long adno = 0;
-      if (n == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      if (!read_whole_number(value, &adno) || adno < 0)
-        return command_line_error(err, message::bad_value(argument), kCommand);
-      settings->choice.adno = adno;
-      mdc_options.push_back(argument);
-    } else {
-      return command_line_error(err, message::unknown_option(argument),
-                                kCommand);
-    }
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::vector<std::string_view>& mdc_options = settings->mdc_options;
+  const std::vector<std::string_view>& dated_options = settings->dated_options;
   if (operands.empty())
     return command_line_error(err, message::no_format(), kCommand);
   // FORMAT FILE... , where any FILE may be FORMAT:FILE; or FORMAT:FILE...
@@ -228,7 +241,7 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
         err, message::needs_output(settings->qzn ? "--qzn" : "--map"), kCommand);
   if (settings->files.empty())
     return command_line_error(err, message::no_file(), kCommand);
-  return -1;
+  return kGoOn;
 }
 
 // Reads each input until it shows its format.
@@ -360,7 +373,7 @@ class TableWriter {
 int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ImportSettings settings;
   if (const int status = parse_arguments(argc, argv, out, err, &settings);
-      status >= 0)
+      status != kGoOn)
     return status;
   const bool with_map = settings.qzn || settings.map;
   const std::string output_name =
@@ -425,4 +438,8 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   write_message(err, message::imported(writer.tally()));
   return 0;
+}
+
+std::vector<std::string_view> import_option_names() {
+  return option_names(kTable);
 }
