@@ -1,8 +1,8 @@
 // The two-file run on arbitrary small parent files and orbit lists: the
-// engine against the straightforward loop it replaces (tests/two_file_model.h),
-// both run by the helpers of the two-file tests. Any byte of difference in
-// the output or on the console, in how the run ends, or in the state it
-// leaves, is a failure.
+// engine against the straightforward loop it replaces
+// (tests/support/two_file_model.h), both run by the helpers of the two-file
+// tests. Any byte of difference in the output or on the console, in how the
+// run ends, or in the state it leaves, is a failure.
 //
 // The input: bytes 0 and 1 give the length of the parent file (high byte
 // first), which the rest begins with, the orbit list following; byte 2

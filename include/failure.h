@@ -9,7 +9,7 @@ enum class FailureKind {
   InputOpen,          // an input file cannot be opened
   OutputNameTooLong,  // the derived output name does not fit the 20-byte answer
   OutputIsInput,      // the output name designates the input file itself
-  OutputDelete,       // an existing output file cannot be replaced: at
+  OutputReplace,      // an existing output file cannot be replaced: at
                       // set-up (a directory of that name; on Windows a
                       // read-only file) or when the finished output is put
                       // in its place

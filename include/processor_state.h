@@ -13,7 +13,7 @@
 #include "orbit_types.h"
 
 // Reset at the start of every run: the kind of run and the section in hand.
-// The line rules advance them in line order (runs/line_rules.h, step_line).
+// The line rules advance them in line order (table/line_rules.h, step_line).
 struct RunFields {
   bool two_file = false;       // the run matches a parent file against a list
   CriterionMode mode = CriterionMode::DAndDPrime;
@@ -21,13 +21,13 @@ struct RunFields {
                                      // since the parent line); 1 while the
                                      // reference is the last orbit seen
   bool header_seen = false;          // a header was read or generated this run
-  std::int32_t child_active = 0;     // orbit lines seen; the two-file run
+  std::int32_t orbit_lines = 0;      // orbit lines seen; the two-file run
                                      // scans the orbit list while nonzero
   std::int32_t reference_count = 0;  // reference orbits taken this run
 };
 
 // Kept from run to run: the reference, the line in hand and its values
-// (runs/line_rules.h, take_line). A two-file run shows them when a reference
+// (table/line_rules.h, take_line). A two-file run shows them when a reference
 // has an unreadable date: its day and month then come from the previous run.
 struct KeptFields {
   OrbitElements reference;
@@ -37,8 +37,8 @@ struct KeptFields {
   OrbitElements current;
   std::int32_t current_month = 0;
   std::int32_t line_day = 0;         // day number of the line in hand
-  float d = 0;                       // first criterion value
-  float dp = 0;                      // second criterion value
+  float first = 0;                   // the criterion value of columns 40-43
+  float second = 0;                  // the criterion value of columns 45-48
 };
 
 struct ProcessorState : RunFields, KeptFields {};

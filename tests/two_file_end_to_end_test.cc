@@ -251,7 +251,7 @@ TEST(TwoFileEndToEnd, Failures) {
     ASSERT_EQ(0, mkdir(dir.file(kMatchFileName).c_str(), 0755));
     const ProgramRun run = run_program(dir.path(), "1\r\n\r\n");
     EXPECT_EQ(1, run.exit_status);
-    EXPECT_EQ(kPromptBytes + report(FailureKind::OutputDelete,
+    EXPECT_EQ(kPromptBytes + report(FailureKind::OutputReplace,
                                     FailureWhere::TwoFileDeleteOutput),
               run.console);
   }

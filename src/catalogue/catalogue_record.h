@@ -17,7 +17,7 @@ struct Moment {
 // source's decimal text (or computed from such doubles); an absent optional
 // value is written "-".
 struct CatalogueRecord {
-  std::string id;         // 6 bytes, the format's rule (import_command.h)
+  std::string id;         // 6 bytes, the format's rule (commands/import_command.h)
   std::string source_id;  // what names the record in its source, for the
                           // map file: GMN identifier, CAMS number, MDC LP,
                           // JPL designation

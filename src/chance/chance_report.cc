@@ -65,9 +65,9 @@ Cells cells_of(const ReportHeading& heading, const ParentJob& job,
     const Limits& limits = limits_for(job.reference_id);
     c.fdr_r = fixed(e.fdr_r, kFdrDecimals);
     if (job.mode != CriterionMode::DPrimeOnly)
-      c.fdr_d = fixed(e.fdr_r * double(limits.d), kFdrDecimals);
+      c.fdr_d = fixed(e.fdr_r * double(limits.first), kFdrDecimals);
     if (job.mode != CriterionMode::DOnly)
-      c.fdr_dp = fixed(e.fdr_r * double(limits.dp), kFdrDecimals);
+      c.fdr_dp = fixed(e.fdr_r * double(limits.second), kFdrDecimals);
   }
   c.kept_at_fdr = std::to_string(e.kept_at_fdr);
   return c;

@@ -78,8 +78,6 @@ ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
       return ChanceStatus::TooLarge;
     case ListLoad::NoMemory:
       return ChanceStatus::NoMemory;
-    case ListLoad::NotAFile:
-      return ChanceStatus::ListUnread;
   }
   if (list.directive) return ChanceStatus::Directive;
   if (list.unreadable != UINT64_MAX) {

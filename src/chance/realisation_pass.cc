@@ -73,8 +73,8 @@ double scaled_distance(CriterionMode mode, const Limits& limits, float d,
     const double scaled = double(value) / double(limit);
     if (scaled < r) r = scaled;
   };
-  if (mode != CriterionMode::DPrimeOnly) take(d, limits.d);
-  if (mode != CriterionMode::DOnly) take(dp, limits.dp);
+  if (mode != CriterionMode::DPrimeOnly) take(d, limits.first);
+  if (mode != CriterionMode::DOnly) take(dp, limits.second);
   return r;
 }
 
@@ -124,7 +124,7 @@ RealisationPass::Prepared RealisationPass::prepare(
     for (const Accepted::Orbit& orbit : kept) {
       truth.kept.push_back(std::uint32_t(orbit.ordinal));
       truth.kept_r.push_back(
-          scaled_distance(jobs[job].mode, limits, orbit.d, orbit.dp));
+          scaled_distance(jobs[job].mode, limits, orbit.first, orbit.second));
     }
     truth.levels = truth.kept_r;
     std::sort(truth.levels.begin(), truth.levels.end());
@@ -275,7 +275,7 @@ bool RealisationPass::count_job(std::size_t job, const std::uint32_t* shape_at,
     ++count->accepted;
     if (dense_[shape_at[orbit.ordinal]] != 0) continue;
     ++count->pool;
-    const double r = scaled_distance(parent.mode, limits, orbit.d, orbit.dp);
+    const double r = scaled_distance(parent.mode, limits, orbit.first, orbit.second);
     count->ranks.push_back(std::uint32_t(
         std::lower_bound(levels.begin(), levels.end(), r) - levels.begin()));
   }

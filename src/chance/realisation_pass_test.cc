@@ -11,7 +11,7 @@
 
 #include "chance/sun_longitude.h"
 #include "matching/acceptance.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 #include "support/chance_fixtures.h"
 #include "support/test_support.h"
 #include "support/two_file_support.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-// The lines of a table as the runs read them (record_io.h).
+// The lines of a table as the runs read them (table/record_io.h).
 std::vector<LineBuffer> lines_of(const std::string& bytes) {
   std::vector<LineBuffer> lines;
   std::FILE* file = file_holding(bytes);
@@ -198,7 +198,7 @@ std::size_t accepted_one_by_one(const PreparedChance& p, const ParentJob& parent
       moved.node = float(double(turned_node(node_degrees[j], days[j], days[d])) *
                          double(p.angles.rad));
     compute_values(parent.mode, parent.reference, orbit_terms(moved, p.angles),
-                   p.angles, &kept.d, &kept.dp);
+                   p.angles, &kept.first, &kept.second);
     accepted += child_within_limits(kept) ? 1 : 0;
   }
   return accepted;
@@ -307,10 +307,10 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
           moved.node = float(
               double(turned_node(node_degrees[j], days[j], days[d])) *
               double(p.angles.rad));
-        kept.d = kept.dp = 0;
+        kept.first = kept.second = 0;
         compute_values(parent.mode, parent.reference,
-                       orbit_terms(moved, p.angles), p.angles, &kept.d,
-                       &kept.dp);
+                       orbit_terms(moved, p.angles), p.angles, &kept.first,
+                       &kept.second);
         LineBuffer line = blank_line();
         if (!accept_child(kept, line)) continue;
         expected += 1;

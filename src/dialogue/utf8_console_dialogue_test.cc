@@ -55,7 +55,7 @@ TEST(Utf8Console, EveryLineOfTheErrorReport) {
        "エラー：出力ファイル名が２０バイトに収まりません。"},
       {FailureKind::OutputIsInput,
        "エラー：出力ファイル名が入力ファイルそのものを指します。"},
-      {FailureKind::OutputDelete, "エラー：既存の出力ファイルを削除できません。"},
+      {FailureKind::OutputReplace, "エラー：既存の出力ファイルを削除できません。"},
       {FailureKind::OutputCreate, "エラー：出力ファイルを作成できません。"},
       {FailureKind::OutputWrite,
        "エラー：出力ファイルへの書き込みに失敗しました。"},

@@ -25,7 +25,7 @@ bool child_within_limits(const KeptFields& state) {
   const int day_difference = std::abs(state.reference_day - state.line_day);
   // Written so that a NaN value passes no limit.
   return day_difference <= limits.days &&
-         (state.d <= limits.d || state.dp <= limits.dp);
+         (state.first <= limits.first || state.second <= limits.second);
 }
 
 bool accept_child(const KeptFields& state, LineBuffer& line) {

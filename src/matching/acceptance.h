@@ -12,7 +12,7 @@
 // compared with the float values.
 struct Limits {
   int days;
-  float d, dp;
+  float first, second;
 };
 inline constexpr Limits kQznLimits = {8, 0.3f, 0.15f};
 inline constexpr Limits kOtherLimits = {5, 0.2f, 0.1f};

@@ -37,10 +37,10 @@ Bounds bounds_for(CriterionMode mode, const Limits& limits,
   Bounds b;
   b.used = mode != CriterionMode::DOnly && mode != CriterionMode::DPrimeOnly;
   b.s = mode == CriterionMode::DAndS;
-  b.d_square = largest_square_within(limits.d);
-  b.dp_square = largest_square_within(limits.dp);
-  b.d_plane = double(limits.d) * double(limits.d) * kSquareMargin;
-  b.dp_plane = double(limits.dp) * double(limits.dp) * kSquareMargin;
+  b.d_square = largest_square_within(limits.first);
+  b.dp_square = largest_square_within(limits.second);
+  b.d_plane = double(limits.first) * double(limits.first) * kSquareMargin;
+  b.dp_plane = double(limits.second) * double(limits.second) * kSquareMargin;
   const double weight = mode == CriterionMode::DAndDPrime10 ? 10 : 1;
   const double pi = angles.pi;  // the π of D'
   b.plane_weight = weight * (1 - 1e-6) / (pi * pi);
@@ -141,8 +141,8 @@ PlainScreen plain_screen_for(CriterionMode mode, const Limits& limits,
   p.y0 = parent.y;
   p.z0 = parent.z;
   constexpr double kWider = 1 + 1e-4;
-  p.d_limit = float(double(limits.d) * double(limits.d) * kWider);
-  p.dp_limit = float(double(limits.dp) * double(limits.dp) * kWider);
+  p.d_limit = float(double(limits.first) * double(limits.first) * kWider);
+  p.dp_limit = float(double(limits.second) * double(limits.second) * kWider);
   const double weight = mode == CriterionMode::DAndDPrime10 ? 10 : 1;
   const double pi = angles.pi;
   p.plane_weight = float(weight * (1 - 1e-5) / (pi * pi));

@@ -160,11 +160,12 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
                         rt, ct[j], mode == CriterionMode::DAndDPrime10 ? 10 : 1,
                         kAngles);
           // As accept_child compares them.
-          ASSERT_FALSE(d <= limits.d || dp <= limits.dp)
+          ASSERT_FALSE(d <= limits.first || dp <= limits.second)
               << "pair " << k << " mode " << int(mode) << ": D " << d << " D' "
               << dp << (by_bounds ? " bounds" : "")
               << (by_window ? " window" : "") << (by_screen ? " screen" : "");
-          if (d < limits.d * 1.02f || dp < limits.dp * 1.02f) ++close_calls;
+          if (d < limits.first * 1.02f || dp < limits.second * 1.02f)
+            ++close_calls;
         }
       }
     }

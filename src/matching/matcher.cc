@@ -8,7 +8,7 @@
 #include "matching/acceptance.h"
 #include "matching/match_bounds.h"
 #include "platform/file_reading.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 #include "table/days.h"
 #include "table/line_format.h"
 
@@ -125,12 +125,13 @@ class SectionMatcher {
     current.cos_beta = terms.cos_beta;
     current.lambda = terms.lambda;
     current.peri_longitude = terms.peri_longitude;
-    float d = 0, dp = 0;
-    compute_values(job_.mode, job_.reference, current, angles_, &d, &dp);
-    kept_.d = d;
-    kept_.dp = dp;
+    float first = 0, second = 0;
+    compute_values(job_.mode, job_.reference, current, angles_, &first,
+                   &second);
+    kept_.first = first;
+    kept_.second = second;
     if (!child_within_limits(kept_)) return;
-    if (!found_.orbits.push_back({list_.ordinal[s], kept_.line_day, d, dp}))
+    if (!found_.orbits.push_back({list_.ordinal[s], kept_.line_day, first, second}))
       failed_ = true;
   }
 
@@ -192,16 +193,16 @@ class AcceptedWriter {
                     bytes_.data() + (list_.offset_of(a.ordinal) - from), n);
         std::memset(line.data() + n, ' ', line.size() - n);
         kept_.line_day = a.line_day;
-        kept_.d = a.d;
-        kept_.dp = a.dp;
+        kept_.first = a.first;
+        kept_.second = a.second;
         std::array<char, 15> head;
         std::memcpy(head.data(), line.data(), head.size());
         if (!accept_child(kept_, line)) return false;
-        put_values(line, job_.mode, a.d, a.dp);
+        put_values(line, job_.mode, a.first, a.second);
         const int length = trimmed_length(line);
         if (!match_.lines.push_back({a.ordinal, match_.text.size(),
-                                     std::uint32_t(length), a.line_day, a.d,
-                                     a.dp, head}) ||
+                                     std::uint32_t(length), a.line_day, a.first,
+                                     a.second, head}) ||
             !match_.text.append(line.data(), std::size_t(length)))
           return false;
       }

@@ -47,7 +47,7 @@ struct Match {
     std::size_t offset;     // in text
     std::uint32_t length;   // trimmed
     std::int32_t line_day;  // as the test took it
-    float d, dp;            // its values
+    float first, second;    // its values
     std::array<char, 15> head;  // columns 1-15 before accept_child
   };
   GrowingArray<Line> lines;
@@ -63,7 +63,7 @@ struct Accepted {
   struct Orbit {
     std::uint64_t ordinal;
     std::int32_t line_day;
-    float d, dp;
+    float first, second;
   };
   GrowingArray<Orbit> orbits;
   std::size_t candidates = 0, evaluated = 0;

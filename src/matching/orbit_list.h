@@ -266,7 +266,6 @@ enum class ListLoad {
   Indexed,   // every table above is built
   TooLarge,  // 2^32 orbit lines or more: nothing is usable
   NoMemory,  // an array could not be had: nothing is usable
-  NotAFile,  // no positioned reads (a pipe): the list was not read
 };
 
 // How the list is read.

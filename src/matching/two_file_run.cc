@@ -13,7 +13,7 @@
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
 #include "platform/threads.h"
-#include "runs/process_line.h"
+#include "matching/process_line.h"
 #include "table/line_format.h"
 #include "util/growing_array.h"
 #include "util/ordered_pipeline.h"
@@ -153,7 +153,7 @@ void settle(const OrbitList& list, std::size_t k, std::uint64_t o,
   const std::uint64_t n = o + 1;  // list orbit lines of the pass so far
   state.orbit_count =
       std::int32_t(k == 0 ? n + 1 : n - section.first_ordinal) - 1;
-  state.child_active = std::int32_t(n);  // the parent, less this line
+  state.orbit_lines = std::int32_t(n);  // the parent, less this line
   // The month the state holds after line o is its own when readable, and
   // else the one it held before: either way month_after(o).
   const int month = list.month_after(o);
@@ -161,7 +161,7 @@ void settle(const OrbitList& list, std::size_t k, std::uint64_t o,
   LineBuffer line;
   if (!list.line(o, &line)) {
     state.orbit_count += 1;
-    state.child_active += 1;
+    state.orbit_lines += 1;
     return;
   }
   LineStep step;
@@ -179,7 +179,7 @@ void settle(const OrbitList& list, std::size_t k, std::uint64_t o,
 // the run's first pass: the parent line and every orbit line of the list.
 void count_list_orbits(const ProcessorState& state, TwoFileStats* stats) {
   if (stats != nullptr && stats->list_orbits == 0)
-    stats->list_orbits = std::size_t(state.child_active - 1);
+    stats->list_orbits = std::size_t(state.orbit_lines - 1);
 }
 
 // The member pairs of a parent's match, made beside it on any thread (their
@@ -203,8 +203,8 @@ struct MemberBlock {
       const Match::Line& line = match.lines[k];
       pairs[k] = make_pair(std::uint32_t(parent), line.ordinal, 0,
                            line.head.data(),
-                           std::abs(job.reference_day - line.line_day), line.d,
-                           line.dp);
+                           std::abs(job.reference_day - line.line_day), line.first,
+                           line.second);
     }
   }
 };
@@ -226,8 +226,8 @@ void add_member(MemberTable* members, std::uint64_t ordinal,
                 const ProcessorState& state) {
   if (members == nullptr) return;
   members->add(ordinal, line, head.data(),
-               std::abs(state.reference_day - state.line_day), state.d,
-               state.dp);
+               std::abs(state.reference_day - state.line_day), state.first,
+               state.second);
 }
 
 // The line numbers of the pairs the passes through the index added: orbit
@@ -255,10 +255,10 @@ void resolve_member_lines(const OrbitList& list, MemberTable* members) {
 LineResult process_list_line(LineBuffer& line, ProcessorState& state,
                              const RunContext& context, TwoFileStats* stats,
                              Failure* failure) {
-  const std::int32_t orbits_seen = state.child_active;
+  const std::int32_t orbits_seen = state.orbit_lines;
   const LineResult result = process_line(line, state, context, failure);
   if (stats != nullptr && result == LineResult::Written &&
-      state.child_active != orbits_seen)
+      state.orbit_lines != orbits_seen)
     ++stats->accepted;
   return result;
 }
@@ -383,7 +383,7 @@ class PassWriter {
         for (const Match::Line& accepted : match->lines)
           members_->add(accepted.ordinal, 0, accepted.head.data(),
                         std::abs(state_.reference_day - accepted.line_day),
-                        accepted.d, accepted.dp);
+                        accepted.first, accepted.second);
       }
     }
     for (const Match::Line& accepted : match->lines) {
@@ -469,7 +469,7 @@ class IndexedRun {
         locate_line(failure, FailureFile::ParentFile, p + 1);
         return false;
       }
-      if (state_.child_active == 0) continue;
+      if (state_.orbit_lines == 0) continue;
       begin_member_parent(members_, p + 1, state_);
       const bool foreseen =
           job != nullptr && p == job->parent_line && job_fits(*job, state_);
@@ -483,7 +483,7 @@ class IndexedRun {
       if (!writer_.write(foreseen ? match : nullptr, pairs, failure))
         return false;
       count_list_orbits(state_, stats_);
-      state_.child_active = 0;
+      state_.orbit_lines = 0;
       if (job != nullptr && p >= job->parent_line) return true;
     }
     state_.orbit_count = 0;
@@ -608,7 +608,7 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
       locate_line(failure, FailureFile::ParentFile, parent_line);
       return false;
     }
-    if (state.child_active == 0) continue;
+    if (state.orbit_lines == 0) continue;
     begin_member_parent(options.members, parent_line, state);
     if (stats != nullptr) ++stats->sequential_passes;
     std::uint64_t list_line = 0, ordinal = 0;
@@ -639,7 +639,7 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
     }
     orbits.rewind();
     count_list_orbits(state, stats);
-    state.child_active = 0;
+    state.orbit_lines = 0;
   }
   state.orbit_count = 0;
   return true;

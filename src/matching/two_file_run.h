@@ -32,12 +32,13 @@
 #include <vector>
 
 #include "failure.h"
+#include "matching/kept_pairs.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
-#include "members/member_table.h"
 #include "orbit_types.h"
 #include "processor_state.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
+#include "table/reference_progress.h"
 #include "table/record_io.h"
 #include "util/growing_array.h"
 
@@ -60,7 +61,6 @@ struct TwoFileStats {
 };
 
 // How the run may use the machine.
-class ProgressLine;  // messages/progress.h
 
 struct TwoFileOptions {
   int threads = 0;  // the calling thread included; 0: thread_count
@@ -78,7 +78,7 @@ struct TwoFileOptions {
   MemberTable* members = nullptr;
   // A command's progress, advanced to the count of parent orbits every 50,
   // in place of the progress lines on the console; nullptr: the lines.
-  ProgressLine* progress = nullptr;
+  ReferenceProgress* progress = nullptr;
 };
 
 // Matches the parent file against the orbit list, both open in binary mode

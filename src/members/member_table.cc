@@ -346,9 +346,9 @@ double scaled_distance(const MemberParent& parent, const MemberPair& pair) {
   double r = std::numeric_limits<double>::infinity();
   // A NaN value passes no limit, and is no distance.
   if (columns.first >= 0 && !std::isnan(pair.first))
-    r = std::min(r, double(pair.first) / double(parent.limits.d));
+    r = std::min(r, double(pair.first) / double(parent.limits.first));
   if (columns.second >= 0 && !std::isnan(pair.second))
-    r = std::min(r, double(pair.second) / double(parent.limits.dp));
+    r = std::min(r, double(pair.second) / double(parent.limits.second));
   return r;
 }
 

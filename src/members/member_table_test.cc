@@ -169,8 +169,8 @@ TEST(MemberTableOfTheRun, EveryWrittenOrbitOfEveryParent) {
       const MemberPair& pair = table.pairs()[k];
       const MemberParent& parent = table.parents()[pair.parent];
       EXPECT_LE(pair.days, parent.limits.days) << r;
-      EXPECT_TRUE(pair.first <= parent.limits.d ||
-                  pair.second <= parent.limits.dp)
+      EXPECT_TRUE(pair.first <= parent.limits.first ||
+                  pair.second <= parent.limits.second)
           << r;
     }
   }

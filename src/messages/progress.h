@@ -19,7 +19,9 @@
 #include <mutex>
 #include <string>
 
-class ProgressLine {
+#include "table/reference_progress.h"
+
+class ProgressLine final : public ReferenceProgress {
  public:
   // err: the console's err stream (messages/messages.h); drawn: whether the
   // line is drawn at all (progress_drawn below).
@@ -34,7 +36,7 @@ class ProgressLine {
 
   // `done` units of the task are done. Draws the line at most five times a
   // second, and when the task is done; nothing before the first task.
-  void advance_to(std::uint64_t done);
+  void advance_to(std::uint64_t done) override;
 
   // begin() over the rest of an open file, by its bytes; no task where it
   // is no regular file (a pipe), whose size is not known.

@@ -19,7 +19,7 @@ std::FILE* OutputSet::stage(std::string_view name) {
   }
   StagedOutput& output = staged_[staged_count_];
   if (!output_replaceable(failed_name_.c_str())) {
-    failure_ = FailureKind::OutputDelete;
+    failure_ = FailureKind::OutputReplace;
     return nullptr;
   }
   // Held while the file is created, so that an interruption finds it named.
@@ -80,7 +80,7 @@ bool OutputSet::commit() {
   std::array<ReplacedOutput, kMaxTemporaries> replaced;
   for (std::size_t k = 0; k < staged_count_; ++k) {
     if (!put_in_place(staged_[k], &replaced[k])) {
-      failure_ = FailureKind::OutputDelete;
+      failure_ = FailureKind::OutputReplace;
       failed_name_ = staged_[k].name;
       for (std::size_t j = k; j-- > 0;) take_back(staged_[j], replaced[j]);
       remove_from(k);
@@ -104,4 +104,8 @@ void OutputSet::abandon() {
   staged_count_ = 0;
   release_interruption();
   armed_ = false;
+  // Whatever failed, a reader that went away ends the program: nothing
+  // could tell it anyway. (The runs write their blocks past the stream's
+  // own buffer, so its error flag does not tell a failed write.)
+  for (std::FILE* stream : streams_) end_if_reader_gone(stream);
 }

@@ -34,7 +34,19 @@
 //   data.orbit -> data.DCRit, .txt -> .txt.DCR, "my file.txt" -> my.DCRe.txt
 std::string single_file_output_name(std::string_view name);
 
-// Annotates the table `input` into `output` (table/single_file_run.h),
+// Streams that a run reads or writes in place of files by name: the
+// command line's "-". The dialogue gives none.
+struct RunStreams {
+  // The table is read from here as it comes (standard input); the input's
+  // name then only names it in messages, and no output can be it.
+  std::FILE* input = nullptr;
+  // The output is written here as the run goes (standard output), not
+  // staged (output/output_set.h, add_stream); the output's name then only
+  // names it in messages.
+  std::FILE* output = nullptr;
+};
+
+// Annotates the table `input` into `output` (runs/single_file_run.h),
 // with the state reset for a single-file run; `options` as the run takes
 // them.
 //   output   the output's name; empty when no name fits (the dialogue's
@@ -45,14 +57,14 @@ std::string single_file_output_name(std::string_view name);
 //     SingleFileOutputName    OutputNameTooLong: an empty output name;
 //                             OutputIsInput: the output name leads to the
 //                             input (the same name, or the same file)
-//     SingleFileDeleteOutput  OutputDelete: an old output that a rename
+//     SingleFileDeleteOutput  OutputReplace: an old output that a rename
 //                             cannot replace (a directory)
 //     SingleFileCreateOutput  OutputCreate: the temporary file
 //     SingleFileRun           ElementUnreadable; OutputWrite and NoMemory
 //                             (the buffers of the run), which leave the
 //                             old output as it was
 //     SingleFileClose         OutputWrite: the last buffered write;
-//                             OutputDelete: the rename into place failed
+//                             OutputReplace: the rename into place failed
 //   Nothing is written before the run step; from there on the output name
 //   holds what the run wrote after an unreadable element field, and the
 //   old output after any other failure.
@@ -60,33 +72,36 @@ std::string single_file_output_name(std::string_view name);
                                  std::string_view output, ProcessorState& state,
                                  const AngleConstants& angles,
                                  const OutputReports& console, Failure* failure,
-                                 const SingleFileOptions& options = {});
+                                 const SingleFileOptions& options = {},
+                                 const RunStreams& streams = {});
 
 // Matches the parent file against the orbit list into `output`
-// (table/two_file_run.h); the run resets the state. `options` as the run
+// (matching/two_file_run.h); the run resets the state. `options` as the run
 // takes them.
 //   returns false with *failure set, at these steps:
 //     TwoFileOpenParents, TwoFileOpenOrbitList   InputOpen
 //     TwoFileDeleteOutput   OutputIsInput: the output leads to an input;
-//                           OutputDelete: an old output that a rename
+//                           OutputReplace: an old output that a rename
 //                           cannot replace
 //     TwoFileCreateOutput   OutputCreate
 //     TwoFileRun            ElementUnreadable; OutputWrite and NoMemory,
 //                           which leave the old output as it was (nothing
 //                           is put in its place)
-//     TwoFileClose          OutputWrite, OutputDelete as above
+//     TwoFileClose          OutputWrite, OutputReplace as above
 //   group    the caller's OutputSet, for outputs that belong with this one
 //            (the membership table of match --members): the output is
 //            staged in it, and after a normal end left written but not in
 //            place, for the caller's commit(); after a failure the run
 //            finishes as without it. nullptr: a set of the run's own, with
 //            the reports of `console`.
+//   streams  only its output is taken: both inputs are read by positions
 [[nodiscard]] bool match_files(std::string_view parents,
                                std::string_view orbit_list,
                                std::string_view output, ProcessorState& state,
                                const AngleConstants& angles,
                                const OutputReports& console, Failure* failure,
                                const TwoFileOptions& options = {},
-                               OutputSet* group = nullptr);
+                               OutputSet* group = nullptr,
+                               const RunStreams& streams = {});
 
 #endif  // DCR_RUNS_RUN_FILES_H_

@@ -44,7 +44,7 @@ Outcome match_named(const std::string& parents, const std::string& list,
   return outcome;
 }
 
-// The dialogue's rule (dialogue_test.cc has its cases within 20 bytes) on
+// The dialogue's rule (dialogue/dialogue_test.cc has its cases within 20 bytes) on
 // names of any length.
 TEST(SingleFileOutputName, AnyLength) {
   const struct { const char* name; const char* output; } cases[] = {
@@ -117,7 +117,7 @@ TEST(RunFiles, NamesThatCannotServe) {
        FailureKind::OutputIsInput, FailureWhere::SingleFileOutputName},
       {"output is a folder",
        annotate_named(dir.file("t.txt"), dir.file("a folder")),
-       FailureKind::OutputDelete, FailureWhere::SingleFileDeleteOutput},
+       FailureKind::OutputReplace, FailureWhere::SingleFileDeleteOutput},
       {"output in no folder",
        annotate_named(dir.file("t.txt"), dir.file("no/o")),
        FailureKind::OutputCreate, FailureWhere::SingleFileCreateOutput},

@@ -68,10 +68,10 @@ struct Progress {
 
 // The orbit lines of a range that the kept fields come from. take_line sets
 // each kept field from the last orbit line of one sort before it:
-//   the last reference            reference, reference_id (d, dp: 0)
+//   the last reference            reference, reference_id (first, second: 0)
 //   the last reference whose month reads           reference_month
 //   the last reference whose month and day read    reference_day
-//   the last comparison           current, d, dp
+//   the last comparison           current, first, second
 //   the last comparison whose month reads          current_month
 //   the last orbit line (one of the above)         line_day, from the
 //                                 reference_day, or the month fields, of

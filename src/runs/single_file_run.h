@@ -17,11 +17,11 @@
 
 #include "failure.h"
 #include "processor_state.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
+#include "table/reference_progress.h"
 
 // How the run divides its work. The defaults suit the program; the tests
 // make ranges small to put their edges everywhere.
-class ProgressLine;  // messages/progress.h
 
 struct SingleFileOptions {
   std::size_t range_bytes = std::size_t(1) << 17;  // bytes of the table per
@@ -29,8 +29,8 @@ struct SingleFileOptions {
   int threads = 0;  // threads of the run, the calling thread included;
                     // 0: thread_count (platform/threads.h)
   // A command's progress, which takes the place of the progress lines on
-  // the console (runs/line_rules.h, RunContext); nullptr: the lines.
-  ProgressLine* progress = nullptr;
+  // the console (table/line_rules.h, RunContext); nullptr: the lines.
+  ReferenceProgress* progress = nullptr;
 };
 
 // Annotates every record of the table `input` (open in binary mode, read

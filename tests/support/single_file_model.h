@@ -7,7 +7,7 @@
 
 #include "failure.h"
 #include "processor_state.h"
-#include "runs/process_line.h"
+#include "matching/process_line.h"
 #include "table/record_io.h"
 
 // Annotates every record of the input into `context.output`; the state must

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runs/process_line.h"
+#include "matching/process_line.h"
 #include "table/record_io.h"
 #include "runs/single_file_run.h"
 
@@ -207,7 +207,7 @@ std::string state_difference(const ProcessorState& a, const ProcessorState& b) {
   if (a.mode != b.mode) return "mode";
   if (a.orbit_count != b.orbit_count) return "orbit_count";
   if (a.header_seen != b.header_seen) return "header_seen";
-  if (a.child_active != b.child_active) return "child_active";
+  if (a.orbit_lines != b.orbit_lines) return "orbit_lines";
   if (a.reference_count != b.reference_count) return "reference_count";
   if (!same_elements(a.reference, b.reference)) return "reference";
   if (a.reference_id != b.reference_id) return "reference_id";
@@ -216,8 +216,8 @@ std::string state_difference(const ProcessorState& a, const ProcessorState& b) {
   if (!same_elements(a.current, b.current)) return "current";
   if (a.current_month != b.current_month) return "current_month";
   if (a.line_day != b.line_day) return "line_day";
-  if (bits(a.d) != bits(b.d)) return "d";
-  if (bits(a.dp) != bits(b.dp)) return "dp";
+  if (bits(a.first) != bits(b.first)) return "first";
+  if (bits(a.second) != bits(b.second)) return "second";
   return "";
 }
 

@@ -10,12 +10,12 @@ bool run_two_file_model(RecordReader& parents, RecordReader& orbits,
   std::uint64_t parent_line = 0, list_line = 0;
   for (;;) {
     FailureFile file = FailureFile::ParentFile;
-    if (state.child_active == 0) {
+    if (state.orbit_lines == 0) {
       state.orbit_count = 0;
       if (!parents.read(line)) return true;
       ++parent_line;
     } else if (!orbits.read(line)) {
-      state.child_active = 0;
+      state.orbit_lines = 0;
       orbits.rewind();
       list_line = 0;
       continue;

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "runs/process_line.h"
+#include "matching/process_line.h"
 #include "table/record_io.h"
 #include "support/two_file_model.h"
 
@@ -352,13 +352,13 @@ ProcessorState TwoFileGenerator::kept_state() {
   state.current = elements();
   state.current_month = months[pick(6)];
   state.line_day = pick(400);
-  state.d = float(uniform(0, 3));
-  state.dp = float(uniform(0, 3));
+  state.first = float(uniform(0, 3));
+  state.second = float(uniform(0, 3));
   // Per-run fields as any earlier run may leave them.
   state.mode = CriterionMode(pick(5));
   state.orbit_count = pick(5);
   state.header_seen = chance(0.5);
-  state.child_active = pick(3);
+  state.orbit_lines = pick(3);
   state.reference_count = pick(100);
   return state;
 }

@@ -1,12 +1,12 @@
 // The line processor: one table line through the line rules
-// (runs/line_rules.h), start to end, on the calling thread.
-#ifndef DCR_RUNS_PROCESS_LINE_H_
-#define DCR_RUNS_PROCESS_LINE_H_
+// (table/line_rules.h), start to end, on the calling thread.
+#ifndef DCR_MATCHING_PROCESS_LINE_H_
+#define DCR_MATCHING_PROCESS_LINE_H_
 
 #include "failure.h"
 #include "orbit_types.h"
 #include "processor_state.h"
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 
 enum class LineResult {
   Written,  // the line (and any generated records) went to the output
@@ -26,4 +26,4 @@ enum class LineResult {
                                       const RunContext& context,
                                       Failure* failure);
 
-#endif  // DCR_RUNS_PROCESS_LINE_H_
+#endif  // DCR_MATCHING_PROCESS_LINE_H_

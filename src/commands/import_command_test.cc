@@ -1,4 +1,4 @@
-#include "catalogue/import_command.h"
+#include "commands/import_command.h"
 
 #include <cstdio>
 #include <filesystem>

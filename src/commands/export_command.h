@@ -1,10 +1,12 @@
 // dcr export [-o OUT] FILE: the orbit lines of a table the tool wrote (a
 // .DCR or a KIDO-DCR.out) as CSV, for spreadsheets, pandas and R
-// (table_export.h for the rows and columns).
-#ifndef DCR_CATALOGUE_EXPORT_COMMAND_H_
-#define DCR_CATALOGUE_EXPORT_COMMAND_H_
+// (catalogue/table_export.h for the rows and columns).
+#ifndef DCR_COMMANDS_EXPORT_COMMAND_H_
+#define DCR_COMMANDS_EXPORT_COMMAND_H_
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 // Runs the command.
 //   argv[0]   the command's name ("export"); options and the file follow
@@ -17,4 +19,7 @@
 //             left at OUT then; 2 for a wrong command line
 int export_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-#endif  // DCR_CATALOGUE_EXPORT_COMMAND_H_
+// The names of the command's options, from its table ("-o", ...).
+std::vector<std::string_view> export_option_names();
+
+#endif  // DCR_COMMANDS_EXPORT_COMMAND_H_

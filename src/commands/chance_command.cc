@@ -1,4 +1,4 @@
-#include "chance/chance_command.h"
+#include "commands/chance_command.h"
 
 #include <optional>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "output/output_set.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kCommand = "chance";
 constexpr std::uint64_t kMinRealisations = 2, kMaxRealisations = 999999;
 
-const char kHelp[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
+constexpr char kBefore[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
                   [--threads N] PARENTS LIST
 
 How many of the orbits that a two-file run keeps for each parent would lie
@@ -58,21 +58,13 @@ alarms expected (the parents with f > 0, times 0.05) and the orbits of the
 dense groups.
 
 Options
-  -o REPORT.csv     write the report as CSV too (UTF-8, RFC 4180, CR LF):
-                    parent,kept,window_share,expected,spread,p,flags,
-                    fdr_threshold,fdr_d,fdr_d_prime,kept_at_fdr; it
-                    appears when complete
-  --realisations R  the number of realisations, 2 to 999999 (default 199)
-  --seed S          the seed, 0 to 18446744073709551615 (default 1); the
-                    same seed gives the same report on any machine, with
-                    any number of threads
-  --threads N       compute on N threads (N >= 1; without it DCR_THREADS, or
-                    as many as the processors dcr may use)
-  --quiet           no progress line on the terminal
-  --help            this text
+)";
 
+constexpr char kAfter[] = R"(
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
-with a parent of its own.
+with a parent of its own. PARENTS and LIST are read by positions: a pipe,
+or "-", cannot be read. With -o - the CSV goes to standard output in place
+of the table.
 
 On a terminal, standard error shows the progress in one line written over
 in place; then it gets a summary line or what went wrong, in the language
@@ -83,6 +75,53 @@ positions (a pipe), memory runs out, REPORT.csv is an input, or an output
 cannot be written (nothing is left at REPORT.csv then), 2 for a wrong
 command line.
 )";
+
+struct ChanceSettings {
+  std::optional<std::string> output;
+  ChanceOptions options;
+  int threads = 0;  // 0: thread_count's own choice
+  bool quiet = false;  // --quiet: no progress line
+};
+
+constexpr Option<ChanceSettings> kOptions[] = {
+    {"-o", "REPORT.csv",
+     "write the report as CSV too (UTF-8, RFC 4180, CR LF):\n"
+     "parent,kept,window_share,expected,spread,p,flags,\n"
+     "fdr_threshold,fdr_d,fdr_d_prime,kept_at_fdr; it\n"
+     "appears when complete",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--realisations", "R",
+     "the number of realisations, 2 to 999999 (default 199)",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_number(use.value, kMinRealisations, kMaxRealisations,
+                           &settings->options.realisations);
+     }},
+    {"--seed", "S",
+     "the seed, 0 to 18446744073709551615 (default 1); the\n"
+     "same seed gives the same report on any machine, with\n"
+     "any number of threads",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_number(use.value, 0, UINT64_MAX, &settings->options.seed);
+     }},
+    {"--threads", "N",
+     "compute on N threads (N >= 1; without it DCR_THREADS, or\n"
+     "as many as the processors dcr may use)",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return parse_thread_count(use.value, &settings->threads);
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ChanceSettings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ChanceSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   20, kAfter};
 
 // The message of a run that did not end with a report.
 std::string failure_message(const ChanceResult& result,
@@ -110,58 +149,37 @@ std::string failure_message(const ChanceResult& result,
 }  // namespace
 
 int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  std::optional<std::string> output;
-  ChanceOptions options;
-  bool quiet = false;  // --quiet: no progress line
-  int threads = 0;  // 0: thread_count's own choice
-  // The options that take a value, and what each makes of it (false: not
-  // a value it takes).
-  const ValueOption value_options[] = {
-      {"-o",
-       [&](std::string_view v) {
-         output = std::string(v);
-         return true;
-       }},
-      {"--realisations",
-       [&](std::string_view v) {
-         return parse_number(v, kMinRealisations, kMaxRealisations,
-                             &options.realisations);
-       }},
-      {"--seed",
-       [&](std::string_view v) {
-         return parse_number(v, 0, UINT64_MAX, &options.seed);
-       }},
-      {"--threads",
-       [&](std::string_view v) { return parse_thread_count(v, &threads); }},
-  };
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return text_written(out, err);
-    }
-    if (argument == "--quiet") {
-      quiet = true;
-      continue;
-    }
-    if (const int wrong =
-            take_value_option(walk, value_options, err, kCommand))
-      return wrong;
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  ChanceSettings settings;
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, &settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::optional<std::string>& output = settings.output;
   if (operands.size() != 2)
     return command_line_error(
         err, operands.empty() ? message::no_file() : message::two_files(),
         kCommand);
 
   const std::string parents_name(operands[0]), list_name(operands[1]);
+  // -o -: the CSV goes to standard output, in place of the table.
+  const bool csv_file = output && *output != kStandardStream;
   // Armed for the whole run; the CSV's temporary file is made once the
   // report is computed.
   OutputSet outputs(command_reports(
-      err, output ? *output : message::standard_output()));
+      err, csv_file ? *output : message::standard_output()));
+  // Both files are read by positions, and again where memory runs short:
+  // neither can come from a pipe.
+  for (const std::string_view input : operands) {
+    if (input == kStandardStream || names_a_stream(std::string(input).c_str())) {
+      write_message(err, message::cannot_read(input == kStandardStream
+                                                  ? message::standard_input()
+                                                  : std::string(input)));
+      return 1;
+    }
+  }
   for (const std::string& input : {parents_name, list_name}) {
-    if (output && same_file(output->c_str(), input.c_str())) {
+    if (csv_file && same_file(output->c_str(), input.c_str())) {
       write_message(err, message::output_is_input(input));
       return 1;
     }
@@ -179,12 +197,13 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
 
   ChanceResult result;
-  ProgressLine progress(err, progress_drawn(quiet));
+  ChanceOptions& options = settings.options;
+  ProgressLine progress(err, progress_drawn(settings.quiet));
   if (progress.drawn()) {
     progress.begin(message::progress_chance(), options.realisations);
     options.progress = &progress;
   }
-  run_chance(parents, list, options, thread_count(threads), &result);
+  run_chance(parents, list, options, thread_count(settings.threads), &result);
   progress.clear();
   std::fclose(parents);
   std::fclose(list);
@@ -193,7 +212,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   // The CSV first: when it cannot be written, nothing is reported.
-  if (output) {
+  if (csv_file) {
     std::FILE* csv = outputs.stage(*output);
     if (csv != nullptr &&
         !write_whole(csv, report_csv(result.heading, result.jobs,
@@ -206,8 +225,13 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return 1;
     }
   }
-  if (!write_whole(out,
-                 report_table(result.heading, result.jobs, result.estimates))) {
+  const bool csv_out = output && !csv_file;
+  if (!write_whole(out, csv_out ? report_csv(result.heading, result.jobs,
+                                              result.estimates)
+                                : report_table(result.heading, result.jobs,
+                                               result.estimates))) {
+    outputs.abandon();
+    end_if_reader_gone(out);
     write_message(err, message::cannot_write(message::standard_output()));
     return 1;
   }
@@ -218,4 +242,8 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                     significant_parents(result.heading, result.estimates),
                     false_alarms(result.heading)));
   return 0;
+}
+
+std::vector<std::string_view> chance_option_names() {
+  return option_names(kTable);
 }

@@ -1,10 +1,9 @@
-#include "cli/arguments.h"
+#include "commands/options.h"
 
 #include <charconv>
 #include <climits>
 #include <string>
 
-#include "messages/messages.h"
 
 bool ArgumentWalk::next_option() {
   while (++at_ < argc_) {
@@ -33,22 +32,27 @@ OptionValue ArgumentWalk::value_of(std::string_view name,
   return OptionValue::Given;
 }
 
-int take_value_option(ArgumentWalk& walk, std::span<const ValueOption> options,
-                      std::FILE* err, std::string_view command) {
-  const std::string argument(walk.option());
-  for (const ValueOption& option : options) {
-    std::string_view value;
-    switch (walk.value_of(option.name, &value)) {
-      case OptionValue::NotThisOption:
-        continue;
-      case OptionValue::Missing:
-        return command_line_error(err, message::no_value(argument), command);
-      case OptionValue::Given:
-        if (option.take(value)) return 0;
-        return command_line_error(err, message::bad_value(argument), command);
+std::string option_lines(std::span<const OptionText> options,
+                         std::size_t help_column) {
+  std::string lines;
+  for (const OptionText& option : options) {
+    std::string line = "  " + std::string(option.name);
+    if (!option.value_name.empty()) line += " " + std::string(option.value_name);
+    // A name that leaves less than two blanks has its help on the next line.
+    if (line.size() + 2 > help_column)
+      line += "\n" + std::string(help_column, ' ');
+    else
+      line.resize(help_column, ' ');
+    std::string_view help = option.help;
+    for (std::size_t end = help.find('\n'); end != std::string_view::npos;
+         end = help.find('\n')) {
+      line += std::string(help.substr(0, end + 1)) +
+              std::string(help_column, ' ');
+      help.remove_prefix(end + 1);
     }
+    lines += line + std::string(help) + "\n";
   }
-  return command_line_error(err, message::unknown_option(argument), command);
+  return lines;
 }
 
 bool parse_number(std::string_view text, std::uint64_t low,

@@ -2,10 +2,12 @@
 // dialogue that `dcr` without arguments starts. The commands stand in one
 // table (command_line.cc), each with its entry point (run_commands.h gives
 // their shape) and a one-line summary for `dcr --help`.
-#ifndef DCR_CLI_COMMAND_LINE_H_
-#define DCR_CLI_COMMAND_LINE_H_
+#ifndef DCR_COMMANDS_COMMAND_LINE_H_
+#define DCR_COMMANDS_COMMAND_LINE_H_
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 // Runs what the arguments ask for: argv[0] is the program, argv[1] a
 // command name, "--help" or "--version" (REQUIRES: argc >= 2).
@@ -18,4 +20,13 @@
 //   `err`, which points to dcr annotate when the argument may be a table
 int run_command_line(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-#endif  // DCR_CLI_COMMAND_LINE_H_
+// The options of a command, by name ("-o", "--threads", ...).
+struct CommandOptionNames {
+  std::string_view command;
+  std::vector<std::string_view> options;
+};
+
+// Every command's options, in the order dcr --help lists the commands.
+std::vector<CommandOptionNames> command_option_names();
+
+#endif  // DCR_COMMANDS_COMMAND_LINE_H_

@@ -1,5 +1,6 @@
-#include "cli/run_commands.h"
+#include "commands/run_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "members/members_output.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr char kAnnotateHelp[] =
+constexpr char kAnnotateBefore[] =
     R"(usage: dcr annotate [-o OUT] [--threads N] TABLE...
 
 Annotates each orbit table as the dialogue does when its name is typed at
@@ -32,22 +33,21 @@ the three bytes after it become ".DCR", or ".DCR" is appended
 (data/lyrids.txt -> data/lyrids.DCR, data/x.orbit -> data/x.DCRit), for a
 name of any length. An old output is replaced when its run ends. An output
 that would be the table itself (x.DCR) is refused. Each table is tried,
-also after one has failed.
+also after one has failed. A TABLE "-" is read from standard input and
+annotated to standard output (or to OUT); -o - writes to standard output,
+as the run goes.
 
 Options:
-  -o OUT        write the output to OUT (a single table only)
-  --threads N   compute on N threads (N >= 1; without it DCR_THREADS, or as
-                many as the processors dcr may use)
-  --quiet       no progress line (annotate shows none)
-  --help        show this text
-
-Standard output stays empty. Standard error gets, for each table, a line
-saying what was written or what went wrong, in the language of the locale.
-Exit status: 0 when every table was annotated, 1 when one failed, 2 for a
-wrong command line.
 )";
 
-constexpr char kMatchHelp[] =
+constexpr char kAnnotateAfter[] = R"(
+Standard output stays empty but for "-". Standard error gets, for each
+table, a line saying what was written or what went wrong, in the language
+of the locale. Exit status: 0 when every table was annotated, 1 when one
+failed, 2 for a wrong command line.
+)";
+
+constexpr char kMatchBefore[] =
     R"(usage: dcr match [-o OUT] [--threads N] [--members FILE.csv [--all-orbits]]
                  [--parents-map MAP] [--list-map MAP] PARENTS LIST
 
@@ -56,37 +56,24 @@ LIST, as the dialogue's answer 1 does with KIDO-OYA.out and KIDO-ALL.out,
 and writes for each parent two empty lines, its line and the orbits of the
 list close to it: within 5 days and with D <= 0.2 or D' <= 0.1 (for a
 parent with QZN in columns 4-6: 8 days, 0.3 and 0.15). The output is
-KIDO-DCR.out in the current folder unless -o names another; an old one is
-replaced when the run ends. An output that would be PARENTS or LIST is
-refused.
+KIDO-DCR.out in the current folder unless -o names another (-o -: standard
+output, as the run goes); an old one is replaced when the run ends. An
+output that would be PARENTS or LIST is refused. PARENTS and LIST are read
+by positions: a pipe, or "-", cannot be read.
 
 Options:
-  -o OUT        write the output to OUT
-  --threads N   match on N threads (N >= 1; without it DCR_THREADS, or as
-                many as the processors dcr may use)
-  --members FILE.csv
-                also write the membership table: one CSV row (UTF-8) per
-                parent and orbit of LIST it keeps, with the columns parent,
-                parent_source, orbit, source_id, source_shower, line, date,
-                days, d, d_prime, d_prime10, s, nearest, parents
-  --all-orbits  with --members: a row also for every orbit no parent keeps
-  --parents-map MAP, --list-map MAP
-                the maps (dcr import --map) that give the source names and
-                showers; without them PARENTS.map and LIST.map where they
-                exist
-  --quiet       no progress line on the terminal
-  --help        show this text
+)";
 
-Standard output stays empty. On a terminal, standard error shows the
-progress in one line written over in place; then it gets a line saying
-what was written or what went wrong, in the language of the locale. Exit
-status: 0 when the run ended normally, 1 when it failed, 2 for a wrong
-command line.
+constexpr char kMatchAfter[] = R"(
+Standard output stays empty but for -o -. On a terminal, standard error
+shows the progress in one line written over in place; then it gets a line
+saying what was written or what went wrong, in the language of the locale.
+Exit status: 0 when the run ended normally, 1 when it failed, 2 for a
+wrong command line.
 )";
 
 // What the command line of a run command asks for.
 struct RunArguments {
-  std::vector<std::string_view> files;
   std::optional<std::string_view> output;  // -o
   int threads = 0;                         // 0: the run's own choice
   // match: --members FILE, --all-orbits, --parents-map, --list-map
@@ -95,83 +82,76 @@ struct RunArguments {
   bool quiet = false;  // --quiet: no progress line
 };
 
-// An option of match that takes a value, and the argument it sets.
-struct MatchValue {
-  std::optional<std::string> RunArguments::*target = nullptr;
-  OptionValue given = OptionValue::NotThisOption;
+bool take_output(const OptionUse& use, RunArguments* arguments) {
+  arguments->output = use.value;
+  return true;
+}
+
+bool take_threads(const OptionUse& use, RunArguments* arguments) {
+  return parse_thread_count(use.value, &arguments->threads);
+}
+
+constexpr Option<RunArguments> kAnnotateOptions[] = {
+    {"-o", "OUT", "write the output to OUT (a single table only)", take_output},
+    {"--threads", "N",
+     "compute on N threads (N >= 1; without it DCR_THREADS, or as\n"
+     "many as the processors dcr may use)",
+     take_threads},
+    {"--quiet", "", "no progress line (annotate shows none)",
+     [](const OptionUse&, RunArguments* arguments) {
+       arguments->quiet = true;
+       return true;
+     }},
+    {"--help", "", "show this text", nullptr},
 };
 
-// Whether the walk stands at --members, --parents-map or --list-map of
-// match; the value is taken along.
-MatchValue match_value(std::string_view command, ArgumentWalk& walk,
-                       std::string_view* value) {
-  static constexpr std::pair<std::string_view,
-                             std::optional<std::string> RunArguments::*>
-      kOptions[] = {{"--members", &RunArguments::members_csv},
-                    {"--parents-map", &RunArguments::parents_map},
-                    {"--list-map", &RunArguments::list_map}};
-  if (command != "match") return {};
-  for (const auto& [name, target] : kOptions)
-    if (const OptionValue given = walk.value_of(name, value);
-        given != OptionValue::NotThisOption)
-      return {target, given};
-  return {};
-}
+constexpr Option<RunArguments> kMatchOptions[] = {
+    {"-o", "OUT", "write the output to OUT", take_output},
+    {"--threads", "N",
+     "match on N threads (N >= 1; without it DCR_THREADS, or as\n"
+     "many as the processors dcr may use)",
+     take_threads},
+    {"--members", "FILE.csv",
+     "also write the membership table: one CSV row (UTF-8) per\n"
+     "parent and orbit of LIST it keeps, with the columns parent,\n"
+     "parent_source, orbit, source_id, source_shower, line, date,\n"
+     "days, d, d_prime, d_prime10, s, nearest, parents",
+     [](const OptionUse& use, RunArguments* arguments) {
+       arguments->members_csv = std::string(use.value);
+       return true;
+     }},
+    {"--all-orbits", "",
+     "with --members: a row also for every orbit no parent keeps",
+     [](const OptionUse&, RunArguments* arguments) {
+       arguments->all_orbits = true;
+       return true;
+     }},
+    {"--parents-map", "MAP",
+     "the map (dcr import --map) that gives the parents' source\n"
+     "names and showers; without it PARENTS.map where it exists",
+     [](const OptionUse& use, RunArguments* arguments) {
+       arguments->parents_map = std::string(use.value);
+       return true;
+     }},
+    {"--list-map", "MAP",
+     "the map that gives the source names and showers of LIST's\n"
+     "orbits; without it LIST.map where it exists",
+     [](const OptionUse& use, RunArguments* arguments) {
+       arguments->list_map = std::string(use.value);
+       return true;
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, RunArguments* arguments) {
+       arguments->quiet = true;
+       return true;
+     }},
+    {"--help", "", "show this text", nullptr},
+};
 
-// What parse_run_arguments returns when the command is to run.
-constexpr int kGoOn = -1;
-
-// Takes the options -o OUT, --threads N and --help, anywhere among the
-// files, into *arguments.
-//   returns kGoOn, or the exit status: 0 after writing the help text to
-//   `out` (1 when that failed), 2 after writing the message of a wrong
-//   option to `err`
-int parse_run_arguments(int argc, char** argv, std::string_view command,
-                        const char* help, std::FILE* out, std::FILE* err,
-                        RunArguments* arguments) {
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view option = walk.option();
-    std::string_view value;
-    if (option == "--help") {
-      std::fputs(help, out);
-      return text_written(out, err);
-    }
-    if (const OptionValue o = walk.value_of("-o", &value);
-        o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(option), command);
-      arguments->output = value;
-    } else if (const OptionValue t = walk.value_of("--threads", &value);
-               t != OptionValue::NotThisOption) {
-      int threads = 0;
-      if (t == OptionValue::Missing)
-        return command_line_error(err, message::no_value(option), command);
-      if (!parse_thread_count(value, &threads))
-        return command_line_error(err, message::bad_value(option), command);
-      arguments->threads = threads;
-    } else if (option == "--quiet") {
-      arguments->quiet = true;
-    } else if (command == "match" && option == "--all-orbits") {
-      arguments->all_orbits = true;
-    } else if (const MatchValue m = match_value(command, walk, &value);
-               m.target != nullptr) {
-      if (m.given == OptionValue::Missing)
-        return command_line_error(err, message::no_value(option), command);
-      arguments->*m.target = std::string(value);
-    } else {
-      return command_line_error(err, message::unknown_option(option), command);
-    }
-  }
-  for (const auto& [given, name] :
-       {std::pair{arguments->all_orbits, "--all-orbits"},
-        std::pair{arguments->parents_map.has_value(), "--parents-map"},
-        std::pair{arguments->list_map.has_value(), "--list-map"}})
-    if (given && !arguments->members_csv)
-      return command_line_error(err, message::needs_members(name), command);
-  arguments->files = walk.operands();
-  return kGoOn;
-}
+constexpr CommandOptions<RunArguments> kAnnotate = {
+    "annotate", kAnnotateBefore, kAnnotateOptions, 16, kAnnotateAfter};
+constexpr CommandOptions<RunArguments> kMatch = {
+    "match", kMatchBefore, kMatchOptions, 16, kMatchAfter};
 
 // The output of a single-file run on `table`, beside it.
 std::string output_beside(std::string_view table) {
@@ -244,13 +224,17 @@ std::uint64_t orbit_lines(std::string_view name) {
 int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   constexpr std::string_view kCommand = "annotate";
   RunArguments arguments;
-  const int parsed = parse_run_arguments(argc, argv, kCommand, kAnnotateHelp,
-                                         out, err, &arguments);
-  if (parsed != kGoOn) return parsed;
-  if (arguments.files.empty())
+  std::vector<std::string_view> files;
+  if (const int status =
+          read_options(argc, argv, kAnnotate, out, err, &arguments, &files);
+      status != kGoOn)
+    return status;
+  if (files.empty())
     return command_line_error(err, message::no_file(), kCommand);
-  if (arguments.output && arguments.files.size() > 1)
+  if (arguments.output && files.size() > 1)
     return command_line_error(err, message::output_for_one_table(), kCommand);
+  if (std::count(files.begin(), files.end(), kStandardStream) > 1)
+    return command_line_error(err, message::standard_input_twice(), kCommand);
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
   SingleFileOptions options;
@@ -260,20 +244,32 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ProgressLine progress(err, false);
   options.progress = &progress;
   int status = 0;
-  for (const std::string_view table : arguments.files) {
+  for (const std::string_view given : files) {
+    // "-": the table comes from standard input, and goes to standard output
+    // unless -o names a file: there is no name to put the output beside.
+    RunStreams streams;
+    if (given == kStandardStream) streams.input = stdin;
+    if (arguments.output ? *arguments.output == kStandardStream
+                         : streams.input != nullptr)
+      streams.output = out;
+    const std::string table =
+        streams.input ? message::standard_input() : std::string(given);
     const std::string output =
-        arguments.output ? std::string(*arguments.output) : output_beside(table);
+        streams.output   ? message::standard_output()
+        : arguments.output ? std::string(*arguments.output)
+                           : output_beside(table);
     Failure failure;
     if (!annotate_file(table, output, state, angles,
-                       command_reports(err, output), &failure, options)) {
+                       command_reports(err, output), &failure, options,
+                       streams)) {
       report_failure(err, failure, {table}, output);
       status = 1;
       continue;
     }
     // Every orbit line is the reference of its section or compared with it.
     write_message(err, message::annotated(
-                           output, state.child_active, state.reference_count,
-                           state.child_active - state.reference_count));
+                           output, state.orbit_lines, state.reference_count,
+                           state.orbit_lines - state.reference_count));
   }
   return status;
 }
@@ -281,16 +277,46 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
 int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   constexpr std::string_view kCommand = "match";
   RunArguments arguments;
-  const int parsed = parse_run_arguments(argc, argv, kCommand, kMatchHelp,
-                                         out, err, &arguments);
-  if (parsed != kGoOn) return parsed;
-  if (arguments.files.size() != 2)
+  std::vector<std::string_view> files;
+  if (const int status =
+          read_options(argc, argv, kMatch, out, err, &arguments, &files);
+      status != kGoOn)
+    return status;
+  if (files.size() != 2)
     return command_line_error(
-        err, arguments.files.empty() ? message::no_file() : message::two_files(),
+        err, files.empty() ? message::no_file() : message::two_files(),
         kCommand);
-  const std::string_view parents = arguments.files[0];
-  const std::string_view list = arguments.files[1];
-  const std::string output(arguments.output.value_or(kMatchFileName));
+  for (const auto& [given, name] :
+       {std::pair{arguments.all_orbits, "--all-orbits"},
+        std::pair{arguments.parents_map.has_value(), "--parents-map"},
+        std::pair{arguments.list_map.has_value(), "--list-map"}})
+    if (given && !arguments.members_csv)
+      return command_line_error(err, message::needs_members(name), kCommand);
+  for (const auto& [file, name] :
+       {std::pair{&arguments.members_csv, "--members"},
+        std::pair{&arguments.parents_map, "--parents-map"},
+        std::pair{&arguments.list_map, "--list-map"}})
+    if (*file == kStandardStream)
+      return command_line_error(err, message::no_standard_stream(name),
+                                kCommand);
+  const std::string_view parents = files[0];
+  const std::string_view list = files[1];
+  // The run reads both files by positions, the list once for each parent
+  // where it cannot index it: neither can come from a pipe.
+  for (const std::string_view input : files) {
+    const std::string name = input == kStandardStream
+                                 ? message::standard_input()
+                                 : std::string(input);
+    if (input == kStandardStream || names_a_stream(name.c_str())) {
+      write_message(err, message::run_failed(FailureKind::InputRead, name));
+      return 1;
+    }
+  }
+  RunStreams streams;
+  if (arguments.output == kStandardStream) streams.output = out;
+  const std::string output =
+      streams.output ? message::standard_output()
+                     : std::string(arguments.output.value_or(kMatchFileName));
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
   TwoFileStats stats;
@@ -319,7 +345,7 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   const bool matched =
       match_files(parents, list, output, state, angles,
                   run_reports(err, output, progress), &failure, options,
-                  group ? &*group : nullptr);
+                  group ? &*group : nullptr, streams);
   progress.clear();
   if (!matched) {
     report_failure(err, failure, {parents, list}, output);
@@ -339,4 +365,12 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                          stats.list_orbits, stats.accepted));
   if (members) members->report(err);
   return 0;
+}
+
+std::vector<std::string_view> annotate_option_names() {
+  return option_names(kAnnotate);
+}
+
+std::vector<std::string_view> match_option_names() {
+  return option_names(kMatch);
 }

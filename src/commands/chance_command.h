@@ -3,12 +3,14 @@
 // How many of the orbits a two-file run keeps for each parent would lie that
 // close by chance: the number kept, the number expected from a synthetic
 // background made of the list itself, its spread and a p-value
-// (chance_estimate.h), as a table on standard output (chance_report.h) and,
-// with -o, as CSV.
-#ifndef DCR_CHANCE_CHANCE_COMMAND_H_
-#define DCR_CHANCE_CHANCE_COMMAND_H_
+// (chance/chance_estimate.h), as a table on standard output
+// (chance/chance_report.h) and, with -o, as CSV.
+#ifndef DCR_COMMANDS_CHANCE_COMMAND_H_
+#define DCR_COMMANDS_CHANCE_COMMAND_H_
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 // Runs the command.
 //   argv[0]   the command's name ("chance"); options and operands follow
@@ -22,4 +24,7 @@
 //             nothing is written to out); 2 for a wrong command line
 int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-#endif  // DCR_CHANCE_CHANCE_COMMAND_H_
+// The names of the command's options, from its table ("-o", ...).
+std::vector<std::string_view> chance_option_names();
+
+#endif  // DCR_COMMANDS_CHANCE_COMMAND_H_

@@ -1,14 +1,15 @@
-#include "cli/command_line.h"
+#include "commands/command_line.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "catalogue/export_command.h"
-#include "catalogue/import_command.h"
-#include "chance/chance_command.h"
+#include "commands/chance_command.h"
+#include "commands/export_command.h"
+#include "commands/import_command.h"
+#include "commands/run_commands.h"
+#include "commands/streams_command.h"
 #include "messages/messages.h"
-#include "cli/run_commands.h"
-#include "streams/streams_command.h"
 
 namespace {
 
@@ -21,22 +22,29 @@ struct Command {
   std::string_view name;
   CommandEntry run;
   std::string_view summary;  // one line of ASCII, for dcr --help
+  std::vector<std::string_view> (*option_names)();  // from its option table
 };
 
 // Every command, in the order dcr --help lists them.
 constexpr Command kCommands[] = {
     {"annotate", annotate_command,
-     "annotate orbit tables with D and D' (or D, D', D'10, S): NAME.DCR"},
+     "annotate orbit tables with D and D' (or D, D', D'10, S): NAME.DCR",
+     annotate_option_names},
     {"match", match_command,
-     "match parent orbits against an orbit list: KIDO-DCR.out"},
+     "match parent orbits against an orbit list: KIDO-DCR.out",
+     match_option_names},
     {"import", import_command,
-     "make one orbit table of GMN, CAMS, IAU MDC or JPL catalogues"},
+     "make one orbit table of GMN, CAMS, IAU MDC or JPL catalogues",
+     import_option_names},
     {"export", export_command,
-     "write the orbit lines of a table dcr wrote as CSV"},
+     "write the orbit lines of a table dcr wrote as CSV",
+     export_option_names},
     {"chance", chance_command,
-     "how many of the orbits match keeps would match by chance"},
+     "how many of the orbits match keeps would match by chance",
+     chance_option_names},
+    // Its options are not in a table yet: no names.
     {"streams", streams_command,
-     "find the streams of an orbit list, with the chance of each"},
+     "find the streams of an orbit list, with the chance of each", nullptr},
 };
 
 void write_help(std::FILE* out) {
@@ -63,6 +71,14 @@ void write_help(std::FILE* out) {
 }
 
 }  // namespace
+
+std::vector<CommandOptionNames> command_option_names() {
+  std::vector<CommandOptionNames> commands;
+  for (const Command& command : kCommands)
+    if (command.option_names != nullptr)
+      commands.push_back({command.name, command.option_names()});
+  return commands;
+}
 
 int run_command_line(int argc, char** argv, std::FILE* out, std::FILE* err) {
   const std::string_view first = argv[1];

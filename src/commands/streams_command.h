@@ -1,8 +1,8 @@
 // dcr streams: the streams of an orbit list found without parents (single
 // linkage at a threshold the list's own chance background chooses), with
 // the chance of each (streams/stream_chance.h).
-#ifndef DCR_STREAMS_STREAMS_COMMAND_H_
-#define DCR_STREAMS_STREAMS_COMMAND_H_
+#ifndef DCR_COMMANDS_STREAMS_COMMAND_H_
+#define DCR_COMMANDS_STREAMS_COMMAND_H_
 
 #include <cstdio>
 
@@ -14,4 +14,4 @@
 //   wrong command line
 int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-#endif  // DCR_STREAMS_STREAMS_COMMAND_H_
+#endif  // DCR_COMMANDS_STREAMS_COMMAND_H_

@@ -2,7 +2,7 @@
 // forms astronomers have them, made one orbit table.
 //
 // The table (code page 932, CR LF) is the column-header line, then one orbit
-// line per record of the files, in their order (table_line.h for the
+// line per record of the files, in their order (catalogue/table_line.h for the
 // columns). A record that cannot be written is skipped; standard error gets
 // one summary line of the records read, written and skipped, and why.
 //
@@ -10,17 +10,19 @@
 //   gmn   G and the last five characters of the trajectory identifier
 //   cams  C and the CAMS number's last five digits, zero-padded
 //   mdc   the IAU number's last three digits, zero-padded, and the code
-//   jpl   from the designation (jpl_reader.h, comet_id)
+//   jpl   from the designation (catalogue/jpl_reader.h, comet_id)
 //   --qzn QZN and a running number in base 36 (QZN000 ... QZNZZZ, then
 //         QZN000 again), so that a two-file run names the orbits it keeps
 //         after their parent; OUT.map then says which record each line is:
 //         "line number in OUT<TAB>ID<TAB>source identifier", one per line
 //         (the GMN identifier, the CAMS number, the MDC's LP, the JPL
 //         designation). --map writes it for the format's own IDs.
-#ifndef DCR_CATALOGUE_IMPORT_COMMAND_H_
-#define DCR_CATALOGUE_IMPORT_COMMAND_H_
+#ifndef DCR_COMMANDS_IMPORT_COMMAND_H_
+#define DCR_COMMANDS_IMPORT_COMMAND_H_
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 // Runs the command.
 //   argv[0]   the command's name ("import"); options and operands follow
@@ -36,4 +38,7 @@
 //      that standard output gets nothing either on such an error.
 int import_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-#endif  // DCR_CATALOGUE_IMPORT_COMMAND_H_
+// The names of the command's options, from its table ("-o", ...).
+std::vector<std::string_view> import_option_names();
+
+#endif  // DCR_COMMANDS_IMPORT_COMMAND_H_

@@ -7,7 +7,7 @@
 //      elements and its criterion values, written into the line;
 //   3) take_line and the writers, in line order: the kept fields, then the
 //      records (the line itself by write_trimmed, table/record_io.h).
-// process_line (runs/process_line.h) takes the three parts in turn; the
+// process_line (matching/process_line.h) takes the three parts in turn; the
 // single-file run spreads them over threads; the two-file run foresees its
 // parents with step_line and settles the state of its passes with all three.
 //
@@ -15,8 +15,8 @@
 // next directive line. Its first orbit line is the reference; every later
 // orbit line is compared with it and carries the criterion values in columns
 // 40-43 and 45-48.
-#ifndef DCR_RUNS_LINE_RULES_H_
-#define DCR_RUNS_LINE_RULES_H_
+#ifndef DCR_TABLE_LINE_RULES_H_
+#define DCR_TABLE_LINE_RULES_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +27,7 @@
 #include "processor_state.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
-
-class ProgressLine;  // messages/progress.h
+#include "table/reference_progress.h"
 
 // What a run writes to and computes with.
 struct RunContext {
@@ -37,7 +36,7 @@ struct RunContext {
   std::FILE* console;  // the progress line, every 50 references
   // The commands' progress instead of the progress lines: every 50th
   // reference advances it to the count of references.
-  ProgressLine* progress = nullptr;
+  ReferenceProgress* progress = nullptr;
 };
 
 // What the rules decided for one line, in line order.
@@ -66,7 +65,7 @@ struct LineStep {
 //   directive  sets the mode; the section starts again (orbit_count 0)
 //   header     sets header_seen; below a reference (orbit_count >= 1) it
 //              takes the labels of the mode in columns 40-43 and 45-48
-//   orbit      counts the line in orbit_count and child_active; the first of
+//   orbit      counts the line in orbit_count and orbit_lines; the first of
 //              a section is the reference: its elements are read here into
 //              *reference, the first reference of a run without a header
 //              line gets the generated header, every 50th reference a
@@ -109,8 +108,9 @@ struct LineValues {
   LineDate date;            // of an orbit line
   bool unreadable = false;  // a comparison line whose elements do not read
   OrbitElements current;    // a comparison's elements
-  float d = 0, dp = 0;      // a comparison's values (what the mode leaves
-                            // uncomputed stays 0)
+  float first = 0;          // a comparison's values, of columns 40-43
+  float second = 0;         // and 45-48 (what the mode leaves uncomputed
+                            // stays 0)
 };
 
 // Reads the date of an orbit line into *values; for a comparison line also
@@ -126,10 +126,10 @@ void compute_line(const LineStep& step, LineBuffer& line,
 //   reference   reference_month and reference_day from its date (an
 //               unreadable field keeps the earlier value), line_day; its
 //               elements (`reference`, as step_line read them) and ID as
-//               the reference; d and dp 0
+//               the reference; first and second 0
 //   comparison  current_month (kept when unreadable) and line_day (0 when
 //               unreadable) with the year wrap against reference_month; its
-//               elements as current; d and dp
+//               elements as current; first and second
 // Of a line whose elements do not read only the date is taken.
 void take_line(const LineStep& step, const LineBuffer& line,
                const OrbitElements& reference, const LineValues& values,
@@ -182,11 +182,12 @@ void fill_terms(CriterionMode mode, OrbitTerms& terms,
 // mode does not compute is left alone (0 since the reference).
 void compute_values(CriterionMode mode, const OrbitTerms& reference,
                     const OrbitTerms& current, const AngleConstants& angles,
-                    float* d, float* dp);
+                    float* first, float* second);
 
 // Writes the values of a comparison line into columns 40-43 and, when the
 // mode has a second value, 45-48.
-void put_values(LineBuffer& line, CriterionMode mode, float d, float dp);
+void put_values(LineBuffer& line, CriterionMode mode, float first,
+                float second);
 
 // ---------------------------------------------------------------------------
 // The writers above check the step where the runs call them, line after
@@ -228,4 +229,4 @@ void write_records_after(const LineStep& step, Output& output) {
   output.write_record(label.data(), label.size());
 }
 
-#endif  // DCR_RUNS_LINE_RULES_H_
+#endif  // DCR_TABLE_LINE_RULES_H_

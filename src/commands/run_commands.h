@@ -11,10 +11,12 @@
 //             bytes end in descriptor 2: progress lines, summaries, messages
 //   returns   0 when every run ended normally, 1 when a run failed, 2 for a
 //             wrong command line (nothing is run then)
-#ifndef DCR_CLI_RUN_COMMANDS_H_
-#define DCR_CLI_RUN_COMMANDS_H_
+#ifndef DCR_COMMANDS_RUN_COMMANDS_H_
+#define DCR_COMMANDS_RUN_COMMANDS_H_
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 // dcr annotate [-o OUT] [--threads N] TABLE...
 // Each table in turn, as if its name were typed at the dialogue's prompt,
@@ -29,4 +31,8 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 // OUT, KIDO-DCR.out in the current folder by default.
 int match_command(int argc, char** argv, std::FILE* out, std::FILE* err);
 
-#endif  // DCR_CLI_RUN_COMMANDS_H_
+// The names of the options of each command, from its table ("-o", ...).
+std::vector<std::string_view> annotate_option_names();
+std::vector<std::string_view> match_option_names();
+
+#endif  // DCR_COMMANDS_RUN_COMMANDS_H_

@@ -1,4 +1,4 @@
-#include "streams/streams_command.h"
+#include "commands/streams_command.h"
 
 #include <functional>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue/field_text.h"
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "members/source_map.h"
 #include "messages/messages.h"
 #include "output/output_set.h"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kCommand = "streams";
 
-const char kHelp[] =
+constexpr char kBefore[] =
     R"(usage: dcr streams [-o STREAMS.csv] [--members FILE.csv] [--table FILE]
                    [--parents FILE] [--criterion NAME] [--max NAME=X]
                    [--min-members M] [--days N] [--core K]
@@ -48,33 +48,9 @@ of the members' values against the mean orbit), chance, and with --parents
 the nearest parent and its value.
 
 Options
-  -o STREAMS.csv    the report's rows as CSV too (UTF-8, RFC 4180, CR LF)
-  --members FILE    one CSV row per member: stream,orbit,source_id,
-                    source_shower,line,value (source_id and source_shower
-                    from LIST.map when there is one, as dcr import --map
-                    writes it)
-  --table FILE      the mean orbits as an orbit table, a parent file for
-                    dcr match
-  --parents FILE    an orbit table of known showers (dcr import mdc): the
-                    nearest parent of each stream
-  --criterion NAME  d (Southworth & Hawkins, the default) or d_prime
-                    (Drummond)
-  --max NAME=X      the threshold D_c itself (NAME the criterion: d=0.1)
-  --min-members M   the smallest stream, 2 to 1000000 (default 5: the
-                    smallest group the classical searches call a stream)
-  --days N          link only orbits whose dates lie at most N days apart
-                    round the year, 0 to 182 (orbits without a date are
-                    linked to none then)
-  --core K          link only core orbits, those with at least K others
-                    within D_c, 1 to 64 (DBSCAN without border orbits)
-  --realisations R  2 to 999999 (default 99)
-  --seed S          0 to 18446744073709551615 (default 1); the same seed
-                    gives the same streams on any machine, with any number
-                    of threads, and realisation r is that of dcr chance
-  --threads N       compute on N threads (N >= 1; without it DCR_THREADS, or
-                    as many as the processors dcr may use)
-  --help            this text
+)";
 
+constexpr char kAfter[] = R"(
 Every orbit line of LIST takes part; its ZEMLO lines are passed over. The
 outputs appear together when all are complete, or none.
 Standard error gets a summary line or what went wrong. Exit status: 0 when
@@ -106,6 +82,100 @@ struct Settings {
   ChanceSettings search;
   int threads = 0;
 };
+
+// An option that names a file.
+template <std::optional<std::string> Settings::*kFile>
+bool take_file(const OptionUse& use, Settings* settings) {
+  settings->*kFile = std::string(use.value);
+  return true;
+}
+
+constexpr Option<Settings> kOptions[] = {
+    {"-o", "STREAMS.csv", "the report's rows as CSV too (UTF-8, RFC 4180, CR LF)",
+     take_file<&Settings::output>},
+    {"--members", "FILE",
+     "one CSV row per member: stream,orbit,source_id,\n"
+     "source_shower,line,value (source_id and source_shower\n"
+     "from LIST.map when there is one, as dcr import --map\n"
+     "writes it)",
+     take_file<&Settings::members>},
+    {"--table", "FILE",
+     "the mean orbits as an orbit table, a parent file for\n"
+     "dcr match",
+     take_file<&Settings::table>},
+    {"--parents", "FILE",
+     "an orbit table of known showers (dcr import mdc): the\n"
+     "nearest parent of each stream",
+     take_file<&Settings::parents>},
+    {"--criterion", "NAME",
+     "d (Southworth & Hawkins, the default) or d_prime\n"
+     "(Drummond)",
+     [](const OptionUse& use, Settings* settings) {
+       StreamCriterion c;
+       if (!stream_criterion_named(use.value, &c)) return false;
+       settings->criterion = c;
+       return true;
+     }},
+    {"--max", "NAME=X", "the threshold D_c itself (NAME the criterion: d=0.1)",
+     [](const OptionUse& use, Settings* settings) {
+       StreamCriterion c;
+       if (!parse_max(use.value, &c, &settings->search.rule.limit))
+         return false;
+       settings->max_criterion = c;
+       settings->search.given = true;
+       return true;
+     }},
+    {"--min-members", "M",
+     "the smallest stream, 2 to 1000000 (default 5: the\n"
+     "smallest group the classical searches call a stream)",
+     [](const OptionUse& use, Settings* settings) {
+       std::uint64_t m = 0;
+       if (!parse_number(use.value, 2, 1000000, &m)) return false;
+       settings->search.min_members = std::size_t(m);
+       return true;
+     }},
+    {"--days", "N",
+     "link only orbits whose dates lie at most N days apart\n"
+     "round the year, 0 to 182 (orbits without a date are\n"
+     "linked to none then)",
+     [](const OptionUse& use, Settings* settings) {
+       std::uint64_t d = 0;
+       if (!parse_number(use.value, 0, 182, &d)) return false;
+       settings->search.rule.days = int(d);
+       return true;
+     }},
+    {"--core", "K",
+     "link only core orbits, those with at least K others\n"
+     "within D_c, 1 to 64 (DBSCAN without border orbits)",
+     [](const OptionUse& use, Settings* settings) {
+       std::uint64_t k = 0;
+       if (!parse_number(use.value, 1, kMaxCore, &k)) return false;
+       settings->search.rule.core = int(k);
+       return true;
+     }},
+    {"--realisations", "R", "2 to 999999 (default 99)",
+     [](const OptionUse& use, Settings* settings) {
+       return parse_number(use.value, 2, 999999,
+                           &settings->search.realisations);
+     }},
+    {"--seed", "S",
+     "0 to 18446744073709551615 (default 1); the same seed\n"
+     "gives the same streams on any machine, with any number\n"
+     "of threads, and realisation r is that of dcr chance",
+     [](const OptionUse& use, Settings* settings) {
+       return parse_number(use.value, 0, UINT64_MAX, &settings->search.seed);
+     }},
+    {"--threads", "N",
+     "compute on N threads (N >= 1; without it DCR_THREADS, or\n"
+     "as many as the processors dcr may use)",
+     [](const OptionUse& use, Settings* settings) {
+       return parse_thread_count(use.value, &settings->threads);
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<Settings> kTable = {kCommand, kBefore, kOptions, 20,
+                                             kAfter};
 
 // Reads an orbit table; a message to err when it cannot be.
 bool read_table(const std::string& name, const AngleConstants& angles,
@@ -139,84 +209,17 @@ bool read_table(const std::string& name, const AngleConstants& angles,
 
 int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   Settings settings;
-  const auto text_option = [](std::optional<std::string>* into) {
-    return [into](std::string_view v) {
-      *into = std::string(v);
-      return true;
-    };
-  };
-  const ValueOption value_options[] = {
-      {"-o", text_option(&settings.output)},
-      {"--members", text_option(&settings.members)},
-      {"--table", text_option(&settings.table)},
-      {"--parents", text_option(&settings.parents)},
-      {"--criterion",
-       [&](std::string_view v) {
-         StreamCriterion c;
-         if (!stream_criterion_named(v, &c)) return false;
-         settings.criterion = c;
-         return true;
-       }},
-      {"--max",
-       [&](std::string_view v) {
-         StreamCriterion c;
-         if (!parse_max(v, &c, &settings.search.rule.limit)) return false;
-         settings.max_criterion = c;
-         settings.search.given = true;
-         return true;
-       }},
-      {"--min-members",
-       [&](std::string_view v) {
-         std::uint64_t m = 0;
-         if (!parse_number(v, 2, 1000000, &m)) return false;
-         settings.search.min_members = std::size_t(m);
-         return true;
-       }},
-      {"--days",
-       [&](std::string_view v) {
-         std::uint64_t d = 0;
-         if (!parse_number(v, 0, 182, &d)) return false;
-         settings.search.rule.days = int(d);
-         return true;
-       }},
-      {"--core",
-       [&](std::string_view v) {
-         std::uint64_t k = 0;
-         if (!parse_number(v, 1, kMaxCore, &k)) return false;
-         settings.search.rule.core = int(k);
-         return true;
-       }},
-      {"--realisations",
-       [&](std::string_view v) {
-         return parse_number(v, 2, 999999, &settings.search.realisations);
-       }},
-      {"--seed",
-       [&](std::string_view v) {
-         return parse_number(v, 0, UINT64_MAX, &settings.search.seed);
-       }},
-      {"--threads",
-       [&](std::string_view v) {
-         return parse_thread_count(v, &settings.threads);
-       }},
-  };
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return text_written(out, err);
-    }
-    if (const int wrong =
-            take_value_option(walk, value_options, err, kCommand))
-      return wrong;
-  }
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, &settings, &operands);
+      status != kGoOn)
+    return status;
   // --max names the criterion; with --criterion, the same one.
   if (settings.criterion && settings.max_criterion &&
       *settings.criterion != *settings.max_criterion)
     return command_line_error(err, message::bad_value("--max"), kCommand);
   settings.search.criterion = settings.criterion.value_or(
       settings.max_criterion.value_or(StreamCriterion::D));
-  const std::vector<std::string_view>& operands = walk.operands();
   if (operands.size() != 1)
     return command_line_error(
         err, operands.empty() ? message::no_file() : message::one_file(),

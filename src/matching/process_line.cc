@@ -1,4 +1,4 @@
-#include "runs/process_line.h"
+#include "matching/process_line.h"
 
 #include "matching/acceptance.h"
 

@@ -1,10 +1,9 @@
-#include "runs/line_rules.h"
+#include "table/line_rules.h"
 
 #include <array>
 #include <cstring>
 #include <iterator>
 
-#include "messages/progress.h"
 #include "table/line_format.h"
 
 namespace {
@@ -108,7 +107,7 @@ void step_classified_line(LineKind kind, CriterionMode directive_mode,
       break;
     case LineKind::Orbit:
       ++state.orbit_count;
-      ++state.child_active;
+      ++state.orbit_lines;
       if (state.orbit_count >= 2) {
         step.comparison = true;
         break;
@@ -156,9 +155,9 @@ void compute_line(const LineStep& step, LineBuffer& line,
   OrbitTerms current{};
   current.elements = values.current;
   fill_terms(step.mode, current, angles);
-  compute_values(step.mode, reference, current, angles, &values.d,
-                 &values.dp);
-  put_values(line, step.mode, values.d, values.dp);
+  compute_values(step.mode, reference, current, angles, &values.first,
+                 &values.second);
+  put_values(line, step.mode, values.first, values.second);
 }
 
 void take_line(const LineStep& step, const LineBuffer& line,
@@ -173,8 +172,8 @@ void take_line(const LineStep& step, const LineBuffer& line,
     kept.reference = reference;
     std::memcpy(kept.reference_id.data(), column_ptr(line, kIdColumn),
                 kIdWidth);
-    kept.d = 0;
-    kept.dp = 0;
+    kept.first = 0;
+    kept.second = 0;
   } else if (step.comparison) {
     if (date.read != DateRead::Neither) kept.current_month = date.month;
     kept.line_day = date.read == DateRead::Both ? date.day_number : 0;
@@ -183,8 +182,8 @@ void take_line(const LineStep& step, const LineBuffer& line,
     // A value the mode does not compute is still the reference's 0: the
     // mode changes only at a directive, which starts a new section.
     kept.current = values.current;
-    kept.d = values.d;
-    kept.dp = values.dp;
+    kept.first = values.first;
+    kept.second = values.second;
   }
 }
 
@@ -254,40 +253,42 @@ void fill_terms(CriterionMode mode, OrbitTerms& terms,
 
 void compute_values(CriterionMode mode, const OrbitTerms& reference,
                     const OrbitTerms& current, const AngleConstants& angles,
-                    float* d, float* dp) {
+                    float* first, float* second) {
   switch (mode) {
     case CriterionMode::DAndDPrime:
-      *d = criterion_d(reference, current, angles);
-      *dp = criterion_d_prime(reference, current, 1, angles);
+      *first = criterion_d(reference, current, angles);
+      *second = criterion_d_prime(reference, current, 1, angles);
       break;
     case CriterionMode::DOnly:
-      *d = criterion_d(reference, current, angles);
+      *first = criterion_d(reference, current, angles);
       break;
     case CriterionMode::DPrimeOnly:
-      *dp = criterion_d_prime(reference, current, 1, angles);
+      *second = criterion_d_prime(reference, current, 1, angles);
       break;
     case CriterionMode::DAndDPrime10:
-      *d = criterion_d(reference, current, angles);
-      *dp = criterion_d_prime(reference, current, 10, angles);
+      *first = criterion_d(reference, current, angles);
+      *second = criterion_d_prime(reference, current, 10, angles);
       break;
     case CriterionMode::DAndS:
-      *d = criterion_d(reference, current, angles);
-      *dp = criterion_s(reference, current, angles);
+      *first = criterion_d(reference, current, angles);
+      *second = criterion_s(reference, current, angles);
       break;
   }
 }
 
-void put_values(LineBuffer& line, CriterionMode mode, float d, float dp) {
+void put_values(LineBuffer& line, CriterionMode mode, float first,
+                float second) {
   switch (mode) {
     case CriterionMode::DOnly:
-      put_value(line, kFirstValueColumn, d);
+      put_value(line, kFirstValueColumn, first);
       break;
     case CriterionMode::DPrimeOnly:
-      put_value(line, kFirstValueColumn, dp);
+      // D' alone is kept as the second value, the first staying 0.
+      put_value(line, kFirstValueColumn, second);
       break;
     default:
-      put_value(line, kFirstValueColumn, d);
-      put_value(line, kSecondValueColumn, dp);
+      put_value(line, kFirstValueColumn, first);
+      put_value(line, kSecondValueColumn, second);
       break;
   }
 }

@@ -1,4 +1,4 @@
-#include "catalogue/export_command.h"
+#include "commands/export_command.h"
 
 #include <optional>
 #include <string>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/table_export.h"
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "output/output_set.h"
@@ -17,11 +17,12 @@ namespace {
 
 constexpr std::string_view kCommand = "export";
 
-const char kHelp[] = R"(usage: dcr export [-o OUT] FILE
+constexpr char kBefore[] = R"(usage: dcr export [-o OUT] FILE
 
 Writes the orbit lines of a table that dcr wrote, a .DCR (single-file run) or
 a KIDO-DCR.out (two-file run), as CSV: UTF-8, RFC 4180, CR LF, one header
-row, no byte-order mark; one row per orbit line, to OUT or standard output.
+row, no byte-order mark; one row per orbit line, to OUT or standard output
+(also for -o -). A FILE "-" is read from standard input.
 
 A block starts at its reference (.DCR: the first orbit line of the file or
 after a ZEMLO line) or at its parent (KIDO-DCR.out: the orbit line after two
@@ -48,10 +49,9 @@ A cell is empty for "-", for asterisks (a value too large for its columns)
 and for what the row does not hold. IDs are converted from code page 932.
 
 Options
-  -o OUT       write the CSV to OUT; it appears when complete
-  --quiet      no progress line on the terminal
-  --help       this text
+)";
 
+constexpr char kAfter[] = R"(
 Exit status: 0 when the CSV was written, 1 when FILE does not open, is no
 table written by dcr or is OUT itself, or the output cannot be written
 (nothing is left at OUT then), 2 for a wrong command line.
@@ -60,14 +60,40 @@ table written by dcr or is OUT itself, or the output cannot be written
 // How many lines of the table go by between two looks at the progress.
 constexpr std::uint64_t kProgressLines = 4096;
 
-// Writes the CSV of the table; false when a write fails.
-bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv,
-               ProgressLine& progress) {
+struct ExportSettings {
+  std::optional<std::string> output;
+  bool quiet = false;  // --quiet: no progress line
+};
+
+constexpr Option<ExportSettings> kOptions[] = {
+    {"-o", "OUT", "write the CSV to OUT; it appears when complete",
+     [](const OptionUse& use, ExportSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ExportSettings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ExportSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   15, kAfter};
+
+// Writes the CSV of the table, whose first lines were read already when
+// `kept` holds any; false when a write fails.
+bool write_csv(const std::vector<LineBuffer>& kept, RecordReader& table,
+               TableKind kind, std::FILE* csv, ProgressLine& progress) {
   RecordWriter rows(csv);
   rows.write_record(kCsvHeader.data(), kCsvHeader.size());
   CsvExport export_rows(kind);
+  for (const LineBuffer& line : kept)
+    if (const std::optional<std::string> row = export_rows.take(line))
+      rows.write_record(row->data(), row->size());
   LineBuffer line;
-  for (std::uint64_t n = 1; table.read(line); ++n) {
+  for (std::uint64_t n = kept.size() + 1; table.read(line); ++n) {
     if (n % kProgressLines == 0) progress.advance_in_file();
     if (const std::optional<std::string> row = export_rows.take(line))
       rows.write_record(row->data(), row->size());
@@ -78,68 +104,65 @@ bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv,
 }  // namespace
 
 int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
-  std::optional<std::string> output;
-  bool quiet = false;  // --quiet: no progress line
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    std::string_view value;
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return text_written(out, err);
-    } else if (argument == "--quiet") {
-      quiet = true;
-    } else if (const OptionValue o = walk.value_of("-o", &value);
-               o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      output = std::string(value);
-    } else {
-      return command_line_error(err, message::unknown_option(argument),
-                                kCommand);
-    }
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  ExportSettings settings;
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, &settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::optional<std::string>& output = settings.output;
   if (operands.empty())
     return command_line_error(err, message::no_file(), kCommand);
   if (operands.size() > 1)
     return command_line_error(err, message::one_file(), kCommand);
 
-  const std::string name(operands[0]);
-  const std::string output_name = output ? *output : message::standard_output();
+  // "-": the table comes from standard input, read once; -o - is the
+  // default, standard output.
+  const bool standard = operands[0] == kStandardStream;
+  const std::string name =
+      standard ? message::standard_input() : std::string(operands[0]);
+  const bool to_file = output && *output != kStandardStream;
+  const std::string output_name =
+      to_file ? *output : message::standard_output();
   OutputSet outputs(command_reports(err, output_name));
-  if (output && same_file(output->c_str(), name.c_str())) {
+  if (to_file && !standard && same_file(output->c_str(), name.c_str())) {
     write_message(err, message::output_is_input(name));
     return 1;
   }
-  std::FILE* file = open_for_reading(name.c_str());
+  std::FILE* file = standard ? stdin : open_for_reading(name.c_str());
   if (file == nullptr) {
     write_message(err, message::cannot_open(name));
     return 1;
   }
+  const auto close_input = [&] {
+    if (!standard) std::fclose(file);
+  };
   RecordReader table(file);
   bool has_orbit_line = false;
-  const std::optional<TableKind> kind = find_table_kind(table, &has_orbit_line);
+  // The lines read to find the kind, where they cannot be read again.
+  std::vector<LineBuffer> kept;
+  const std::optional<TableKind> kind =
+      find_table_kind(table, &has_orbit_line, standard ? &kept : nullptr);
   if (!kind && has_orbit_line) {
-    std::fclose(file);
+    close_input();
     write_message(err, message::not_a_table(name));
     return 1;
   }
-  table.rewind();
+  if (!standard) table.rewind();
 
-  std::FILE* csv =
-      output ? outputs.stage(*output) : outputs.add_stream(out, output_name);
+  std::FILE* csv = to_file ? outputs.stage(*output)
+                           : outputs.add_stream(out, output_name);
   if (csv == nullptr) {
-    std::fclose(file);
+    close_input();
     write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
-  ProgressLine progress(err, progress_drawn(quiet));
+  ProgressLine progress(err, progress_drawn(settings.quiet));
   progress.begin_file(message::progress_exporting(name), file);
-  const bool written =
-      write_csv(table, kind.value_or(TableKind::Annotated), csv, progress);
+  const bool written = write_csv(kept, table, kind.value_or(TableKind::Annotated),
+                                 csv, progress);
   progress.clear();
-  std::fclose(file);
+  close_input();
   if (!written) {
     outputs.abandon();
     write_message(err, message::cannot_write(output_name));
@@ -150,4 +173,8 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   return 0;
+}
+
+std::vector<std::string_view> export_option_names() {
+  return option_names(kTable);
 }

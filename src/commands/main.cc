@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/command_line.h"
+#include "commands/command_line.h"
 #include "messages/messages.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/failure_report.h"

@@ -1,4 +1,4 @@
-#include "cli/arguments.h"
+#include "commands/options.h"
 
 #include <string>
 #include <vector>

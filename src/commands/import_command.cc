@@ -1,7 +1,9 @@
-#include "catalogue/import_command.h"
+#include "commands/import_command.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@
 #include "catalogue/line_source.h"
 #include "platform/console_encoding.h"
 #include "catalogue/table_line.h"
-#include "cli/arguments.h"
+#include "commands/options.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
 #include "output/output_set.h"
@@ -24,13 +26,15 @@ namespace {
 constexpr std::string_view kCommand = "import";
 constexpr int kFirstYear = 1, kLastYear = 9999;
 
-const char kHelp[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
+constexpr char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE...
        dcr import [FORMAT] [-o OUT] [options] FORMAT:FILE...
 
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
 column-header line, then one orbit line per record of the FILEs, to OUT or to
-standard output. Standard error gets one line: how many records were read,
-written and skipped, and why, with the first few places (file:line).
+standard output (also for -o -, which leaves no name for OUT.map); a FILE
+"-" (or FORMAT:-) is standard input. Standard error gets one line: how many
+records were read, written and skipped, and why, with the first few places
+(file:line).
 A FILE written FORMAT:FILE is read in that format (gmn:traj.txt), any other
 in the FORMAT that comes first, so one table can hold catalogues of several
 formats, its lines numbered once.
@@ -44,22 +48,9 @@ FORMAT
   jpl    JPL comet elements (ELEMENTS.COMET): one line per comet, for parents
 
 Options
-  -o OUT           write the table to OUT; it appears when complete
-  --qzn            IDs QZN000, QZN001, ... (a base-36 running number), so that
-                   a two-file run names the orbits it keeps after their
-                   parent; writes the map file OUT.map too; needs -o. Its
-                   46,656 IDs tell no more orbits apart: more are refused
-                   (keep the format's IDs, with --map, and use dcr match
-                   --members)
-  --map            write OUT.map for the format's own IDs; needs -o
-  --year YEAR      mdc, jpl: the year of the dates (default 2000)
-  --all-statuses   mdc: every shower, not only the established (status 1)
-  --all-solutions  mdc: every solution with complete elements, not only the
-                   one with the most members (N; of equal N the lowest AdNo)
-  --adno N         mdc: of each shower, the solution with AdNo N
-  --quiet          no progress line on the terminal
-  --help           this text
+)";
 
+constexpr char kAfter[] = R"(
 IDs (columns 1-6)
   gmn   G and the last five characters of the trajectory identifier
         (20181210030753_Pprt1 -> GPprt1)
@@ -111,7 +102,74 @@ struct ImportSettings {
   bool quiet = false;  // --quiet: no progress line
   MdcChoice choice;
   std::vector<ImportFile> files;
+  // The options given, as written, that only some formats take.
+  std::vector<std::string_view> mdc_options, dated_options;
 };
+
+constexpr Option<ImportSettings> kOptions[] = {
+    {"-o", "OUT", "write the table to OUT; it appears when complete",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->output = std::string(use.value);
+       return true;
+     }},
+    {"--qzn", "",
+     "IDs QZN000, QZN001, ... (a base-36 running number), so that\n"
+     "a two-file run names the orbits it keeps after their\n"
+     "parent; writes the map file OUT.map too; needs -o. Its\n"
+     "46,656 IDs tell no more orbits apart: more are refused\n"
+     "(keep the format's IDs, with --map, and use dcr match\n"
+     "--members)",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->qzn = true;
+       return true;
+     }},
+    {"--map", "", "write OUT.map for the format's own IDs; needs -o",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->map = true;
+       return true;
+     }},
+    {"--year", "YEAR", "mdc, jpl: the year of the dates (default 2000)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       std::uint64_t year = 0;
+       if (!parse_number(use.value, kFirstYear, kLastYear, &year))
+         return false;
+       settings->choice.year = int(year);
+       settings->dated_options.push_back(use.written);
+       return true;
+     }},
+    {"--all-statuses", "",
+     "mdc: every shower, not only the established (status 1)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->choice.all_statuses = true;
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--all-solutions", "",
+     "mdc: every solution with complete elements, not only the\n"
+     "one with the most members (N; of equal N the lowest AdNo)",
+     [](const OptionUse& use, ImportSettings* settings) {
+       settings->choice.all_solutions = true;
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--adno", "N", "mdc: of each shower, the solution with AdNo N",
+     [](const OptionUse& use, ImportSettings* settings) {
+       std::uint64_t adno = 0;
+       if (!parse_number(use.value, 0, LLONG_MAX, &adno)) return false;
+       settings->choice.adno = static_cast<long long>(adno);
+       settings->mdc_options.push_back(use.written);
+       return true;
+     }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, ImportSettings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
+    {"--help", "", "this text", nullptr},
+};
+
+constexpr CommandOptions<ImportSettings> kTable = {kCommand, kBefore, kOptions,
+                                                   19, kAfter};
 
 // The IDs --qzn can give: QZN and three base-36 digits.
 constexpr long kQznIds = 36L * 36 * 36;
@@ -136,60 +194,17 @@ bool import_file(std::string_view operand,
 }
 
 // Reads the command line into *settings.
-//   returns -1 to go on, or the exit status: 0 after --help (1 when it
-//   could not be written), 2 after a message about a wrong command line
+//   returns kGoOn, or the exit status: 0 after --help (1 when it could
+//   not be written), 2 after a message about a wrong command line
 int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                     ImportSettings* settings) {
-  std::vector<std::string_view> mdc_options, dated_options;
-  ArgumentWalk walk(argc, argv);
-  while (walk.next_option()) {
-    const std::string_view argument = walk.option();
-    std::string_view value;
-    if (argument == "--help") {
-      std::fputs(kHelp, out);
-      return text_written(out, err);
-    } else if (argument == "--quiet") {
-      settings->quiet = true;
-    } else if (argument == "--qzn") {
-      settings->qzn = true;
-    } else if (argument == "--map") {
-      settings->map = true;
-    } else if (argument == "--all-statuses") {
-      settings->choice.all_statuses = true;
-      mdc_options.push_back(argument);
-    } else if (argument == "--all-solutions") {
-      settings->choice.all_solutions = true;
-      mdc_options.push_back(argument);
-    } else if (const OptionValue o = walk.value_of("-o", &value);
-               o != OptionValue::NotThisOption) {
-      if (o == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      settings->output = std::string(value);
-    } else if (const OptionValue y = walk.value_of("--year", &value);
-               y != OptionValue::NotThisOption) {
-      long long year = 0;
-      if (y == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      if (!read_whole_number(value, &year) || year < kFirstYear ||
-          year > kLastYear)
-        return command_line_error(err, message::bad_value(argument), kCommand);
-      settings->choice.year = int(year);
-      dated_options.push_back(argument);
-    } else if (const OptionValue n = walk.value_of("--adno", &value);
-               n != OptionValue::NotThisOption) {
-      long long adno = 0;
-      if (n == OptionValue::Missing)
-        return command_line_error(err, message::no_value(argument), kCommand);
-      if (!read_whole_number(value, &adno) || adno < 0)
-        return command_line_error(err, message::bad_value(argument), kCommand);
-      settings->choice.adno = adno;
-      mdc_options.push_back(argument);
-    } else {
-      return command_line_error(err, message::unknown_option(argument),
-                                kCommand);
-    }
-  }
-  const std::vector<std::string_view>& operands = walk.operands();
+  std::vector<std::string_view> operands;
+  if (const int status =
+          read_options(argc, argv, kTable, out, err, settings, &operands);
+      status != kGoOn)
+    return status;
+  const std::vector<std::string_view>& mdc_options = settings->mdc_options;
+  const std::vector<std::string_view>& dated_options = settings->dated_options;
   if (operands.empty())
     return command_line_error(err, message::no_format(), kCommand);
   // FORMAT FILE... , where any FILE may be FORMAT:FILE; or FORMAT:FILE...
@@ -223,12 +238,23 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                               kCommand);
   if (settings->choice.all_solutions && settings->choice.adno)
     return command_line_error(err, message::solutions_or_adno(), kCommand);
+  const char* map_option = settings->qzn ? "--qzn" : "--map";
+  // -o - is standard output, which leaves OUT.map without a name.
+  const bool to_standard_output = settings->output == kStandardStream;
+  if (to_standard_output) settings->output.reset();
+  if ((settings->qzn || settings->map) && to_standard_output)
+    return command_line_error(err, message::needs_named_output(map_option),
+                              kCommand);
   if ((settings->qzn || settings->map) && !settings->output)
-    return command_line_error(
-        err, message::needs_output(settings->qzn ? "--qzn" : "--map"), kCommand);
+    return command_line_error(err, message::needs_output(map_option), kCommand);
   if (settings->files.empty())
     return command_line_error(err, message::no_file(), kCommand);
-  return -1;
+  if (std::count_if(settings->files.begin(), settings->files.end(),
+                    [](const ImportFile& file) {
+                      return file.name == kStandardStream;
+                    }) > 1)
+    return command_line_error(err, message::standard_input_twice(), kCommand);
+  return kGoOn;
 }
 
 // Reads each input until it shows its format.
@@ -239,6 +265,8 @@ bool check_inputs(const ImportSettings& settings, std::FILE* err) {
   std::string line;
   for (const ImportFile& input : settings.files) {
     const std::string& name = input.name;
+    // Standard input is read once: its format shows as it is imported.
+    if (name == kStandardStream) continue;
     // the rename at the end would put the table in its place
     if (settings.output &&
         (same_file(settings.output->c_str(), name.c_str()) ||
@@ -288,11 +316,14 @@ class TableWriter {
     table_.write_record(kTableHeaderLine.data(), kTableHeaderLine.size());
   }
 
-  void take(const ReadOutcome& outcome, const std::string& file) {
+  // `file` as the command line named it, for the map; `shown` as the
+  // messages name it.
+  void take(const ReadOutcome& outcome, const std::string& file,
+            const std::string& shown) {
     if (too_many_) return;
     ++tally_.read;
     if (!outcome.ok) {
-      skip(outcome.reason, outcome.line, file);
+      skip(outcome.reason, outcome.line, shown);
       return;
     }
     CatalogueRecord record = outcome.record;
@@ -305,7 +336,7 @@ class TableWriter {
       record.id = qzn_id(qzn_count_++);
     }
     if (!format_orbit_line(record, &line_)) {
-      skip(SkipReason::OutOfRange, outcome.line, file);
+      skip(SkipReason::OutOfRange, outcome.line, shown);
       return;
     }
     table_.write_record(line_.data(), line_.size());
@@ -360,7 +391,7 @@ class TableWriter {
 int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ImportSettings settings;
   if (const int status = parse_arguments(argc, argv, out, err, &settings);
-      status >= 0)
+      status != kGoOn)
     return status;
   const bool with_map = settings.qzn || settings.map;
   const std::string output_name =
@@ -383,28 +414,37 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string line;
   for (const ImportFile& input : settings.files) {
     const std::string& name = input.name;
-    std::FILE* file = open_for_reading(name.c_str());
+    const bool standard = name == kStandardStream;
+    const std::string shown = standard ? message::standard_input() : name;
+    std::FILE* file = standard ? stdin : open_for_reading(name.c_str());
     if (file == nullptr) {
       write_message(err, message::cannot_open(name));
       return 1;
     }
     LineSource lines(file);
     CatalogueReader reader(input.format, settings.choice);
-    progress.begin_file(message::progress_importing(input.name), file);
+    progress.begin_file(message::progress_importing(shown), file);
     while (!writer.too_many() && lines.next(&line)) {
       if (lines.line_number() % kProgressLines == 0) progress.advance_in_file();
       reader.feed(line, lines.line_number(), &outcomes);
-      for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+      for (const ReadOutcome& outcome : outcomes)
+        writer.take(outcome, name, shown);
       outcomes.clear();
     }
     reader.finish(&outcomes);
-    for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+    for (const ReadOutcome& outcome : outcomes)
+      writer.take(outcome, name, shown);
     outcomes.clear();
     const bool failed = lines.failed();
     progress.clear();
-    std::fclose(file);
+    if (!standard) std::fclose(file);
     if (failed) {
-      write_message(err, message::cannot_read(name));
+      write_message(err, message::cannot_read(shown));
+      return 1;
+    }
+    // What check_inputs found of the files before the table was begun.
+    if (standard && !reader.recognised()) {
+      write_message(err, message::not_of_format(input.format_name, shown));
       return 1;
     }
     if (writer.too_many()) {
@@ -425,4 +465,8 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   }
   write_message(err, message::imported(writer.tally()));
   return 0;
+}
+
+std::vector<std::string_view> import_option_names() {
+  return option_names(kTable);
 }

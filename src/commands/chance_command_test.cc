@@ -1,4 +1,4 @@
-#include "chance/chance_command.h"
+#include "commands/chance_command.h"
 
 #include <cstdio>
 #include <filesystem>
