@@ -93,6 +93,10 @@ TEST(StandardStreamsEndToEnd, DashWritesTheBytesOfTheFile) {
         "KIDO-ALL.out"},
        {"chance", "--realisations", "9", "-o", "-", "KIDO-OYA.out",
         "KIDO-ALL.out"}, ""},
+      {{"streams", "--max", "d=0.1", "--realisations", "9", "-o", "out",
+        "KIDO-ALL.out"},
+       {"streams", "--max", "d=0.1", "--realisations", "9", "-o", "-", "-"},
+       "KIDO-ALL.out"},
   };
   for (const SameBytesCase& c : cases) {
     const std::string what = c.with_dash[0] + " " + c.with_dash[1];
@@ -101,9 +105,11 @@ TEST(StandardStreamsEndToEnd, DashWritesTheBytesOfTheFile) {
     ASSERT_EQ(0, to_file.exit_status) << what << to_file.error;
     const std::string expected = read_file(dir.file("out"));
     fs::remove(dir.file("out"));
-    // A named output takes nothing from standard output: chance writes its
-    // table there, not the CSV, the others nothing.
-    EXPECT_EQ(c.to_file[0] == "chance", !to_file.console.empty()) << what;
+    // A named output takes nothing from standard output: chance and
+    // streams write their tables there, not the CSV, the others nothing.
+    EXPECT_EQ(c.to_file[0] == "chance" || c.to_file[0] == "streams",
+              !to_file.console.empty())
+        << what;
     EXPECT_NE(expected, to_file.console) << what;
     const std::map<std::string, std::string> before = files_in(dir.path());
     for (const bool piped : {false, true}) {
@@ -164,6 +170,9 @@ TEST(StandardStreamsEndToEnd, DashRefusals) {
       {{"import", "gmn", "--map", "-o", "-", kGmn}, 2, ""},
       {{"import", "gmn", "--qzn", "-o", "-", kGmn}, 2, ""},
       {{"match", "--members", "-", "KIDO-OYA.out", "KIDO-ALL.out"}, 2, ""},
+      {{"streams", "--parents", "-", "-"}, 2, ""},
+      {{"streams", "--members", "-", "KIDO-ALL.out"}, 2, ""},
+      {{"streams", "--table", "-", "-"}, 2, ""},
   };
   // A pipe by name is refused before it is opened; wine would open it.
   if (!program_is_windows()) {
@@ -212,6 +221,7 @@ TEST(StandardStreamsEndToEnd, ReaderGoneEndsQuietly) {
       {"import", "gmn", kGmn},
       {"export", "table.DCR"},
       {"chance", "--realisations", "9", "KIDO-OYA.out", "KIDO-ALL.out"},
+      {"streams", "--max", "d=0.1", "--realisations", "2", "-"},
   };
   for (const std::vector<std::string>& arguments : cases) {
     const ProgramRun run = run_program_with_streams(

@@ -97,6 +97,38 @@ TEST(StreamsEndToEnd, TheGeminidsAreOneStreamWithAnyThreads) {
   EXPECT_NE(std::string::npos, read_file(dir.file("k.out")).find("S00001 2018"));
 }
 
+// The other criteria the search takes: the same streams whatever the
+// threads, named in the heading; on D_H the Geminids are one stream too.
+TEST(StreamsEndToEnd, TheOtherCriteriaWithAnyThreads) {
+  TempDir dir;
+  fs::copy_file(kExamples / "twofile" / "KIDO-ALL.out", dir.file("l.txt"));
+  const struct {
+    std::string criterion, max, heading;
+  } cases[] = {
+      {"d_prime", "d_prime=0.06", "D' <= 0.06000"},
+      {"d_h", "d_h=0.1", "D_H <= 0.10000"},
+  };
+  for (const auto& c : cases) {
+    std::string console;
+    for (const char* threads : {"1", "8"}) {
+      const ProgramRun run = run_program_with_arguments(
+          dir.path(), {"streams", "--criterion", c.criterion, "--max", c.max,
+                       "--realisations", "9", "--threads", threads, "l.txt"});
+      ASSERT_EQ(0, run.exit_status) << c.criterion << run.error;
+      if (console.empty()) console = run.console;
+      EXPECT_EQ(console, run.console) << c.criterion;
+    }
+    const std::vector<std::string> report = lines_of(console);
+    ASSERT_GE(report.size(), 4u);
+    EXPECT_EQ(0u, report[0].find("dcr streams: 1034 orbit lines, " + c.heading +
+                                 " (given)"))
+        << report[0];
+    if (c.criterion == "d_h") {
+      EXPECT_GE(std::stoi(report[3].substr(8, 9)), 190) << report[3];
+    }
+  }
+}
+
 // Without --max the threshold comes from the realisations; on this sample
 // of two short stretches of dates it comes out small (README).
 TEST(StreamsEndToEnd, AChosenThresholdAndTheSummary) {
@@ -159,6 +191,14 @@ TEST(StreamsEndToEnd, ErrorsOnStandardError) {
       {{"streams", "--min-members", "1", "l.txt"},
        2,
        message::bad_value("--min-members") + "\r\n" +
+           message::see_help("streams")},
+      {{"streams", "--criterion", "d_n", "l.txt"},
+       2,
+       message::streams_criterion_refused("d_n") + "\r\n" +
+           message::see_help("streams")},
+      {{"streams", "--max", "d_n=0.1", "l.txt"},
+       2,
+       message::streams_criterion_refused("d_n") + "\r\n" +
            message::see_help("streams")},
       {{"streams", "-o", "s.csv", "none.txt"},
        1,

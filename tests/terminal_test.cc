@@ -231,4 +231,49 @@ TEST(Terminal, CommandProgressInPlace) {
   }
 }
 
+// dcr streams on a terminal: the progress of its realisations, the
+// threshold's and then the chance's, in one line, taken away before the
+// report (standard output, the same terminal) and the summary.
+TEST(Terminal, StreamsProgressInPlace) {
+  TempDir dir;
+  fs::copy_file(fs::path(DCR_SOURCE_DIR) / "examples/twofile/KIDO-ALL.out",
+                dir.file("l.txt"));
+  const struct {
+    std::string locale, threshold, chance;
+    bool quiet;
+  } cases[] = {
+      {"LC_ALL=en_US.UTF-8", "\rchoosing the threshold: ",
+       "\rcomputing the chance of the streams: ", false},
+      {"LC_ALL=ja_JP.UTF-8", "\rしきい値を選定中：",
+       "\r流星群の偶然確率を計算中：", false},
+      {"LC_ALL=en_US.UTF-8", "", "", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"streams", "--realisations", "5",
+                                          "l.txt"};
+    if (c.quiet) arguments.insert(arguments.begin() + 1, "--quiet");
+    TerminalSession dcr(dir.path(), {c.locale}, arguments);
+    ASSERT_TRUE(dcr.started());
+    EXPECT_EQ(0, dcr.wait_exit()) << c.locale;
+    const std::string& shown = dcr.shown();
+    const std::string screen = dcr.screen();
+    // The report starts the screen under --quiet; otherwise it follows the
+    // progress on its line.
+    const std::size_t report = screen.find("dcr streams: 1034 orbit lines");
+    ASSERT_NE(std::string::npos, report) << screen;
+    if (c.quiet) {
+      EXPECT_EQ(0u, report);
+      continue;
+    }
+    const std::size_t threshold = shown.find(c.threshold);
+    const std::size_t chance = shown.find(c.chance);
+    ASSERT_NE(std::string::npos, threshold) << testing::PrintToString(shown);
+    ASSERT_NE(std::string::npos, chance) << testing::PrintToString(shown);
+    EXPECT_LT(threshold, chance);
+    const std::string before = screen.substr(0, report);
+    EXPECT_EQ(std::string::npos, before.find('\n')) << before;
+    EXPECT_TRUE(before.ends_with(std::string(15, ' '))) << before;
+  }
+}
+
 }  // namespace

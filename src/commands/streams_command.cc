@@ -10,8 +10,10 @@
 #include "commands/options.h"
 #include "members/source_map.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "output/output_set.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 #include "platform/threads.h"
 #include "streams/stream_chance.h"
 #include "streams/stream_list.h"
@@ -25,7 +27,8 @@ constexpr char kBefore[] =
     R"(usage: dcr streams [-o STREAMS.csv] [--members FILE.csv] [--table FILE]
                    [--parents FILE] [--criterion NAME] [--max NAME=X]
                    [--min-members M] [--days N] [--core K]
-                   [--realisations R] [--seed S] [--threads N] LIST
+                   [--realisations R] [--seed S] [--threads N] [--quiet]
+                   LIST
 
 Finds the streams of the orbit list LIST without parents: two orbits are
 linked when their criterion value (the orbit earlier in LIST the
@@ -41,23 +44,30 @@ shapes. A stream's chance is (1 + the realisations holding a group at least
 as large at D_c) / (R + 1).
 
 The report (heading and one line per stream, largest first) goes to
-standard output; its columns: stream (S00001 ...), members, the mean orbit
-(q, e, incl, arg_peri, node; angles averaged as unit vectors), date_first,
-date_peak, date_last (month-day, round the year), spread (root mean square
-of the members' values against the mean orbit), chance, and with --parents
-the nearest parent and its value.
+standard output (with -o -, the CSV in its place); its columns: stream
+(S00001 ...), members, the mean orbit (q, e, incl, arg_peri, node; angles
+averaged as unit vectors), date_first, date_peak, date_last (month-day,
+round the year), spread (root mean square of the members' values against
+the mean orbit), chance, and with --parents the nearest parent and its
+value.
 
 Options
 )";
 
 constexpr char kAfter[] = R"(
-Every orbit line of LIST takes part; its ZEMLO lines are passed over. The
-outputs appear together when all are complete, or none.
-Standard error gets a summary line or what went wrong. Exit status: 0 when
-everything was written, 1 when a file does not open, an orbital element is
-not a number, memory runs out, an output is an input or cannot be written,
-2 for a wrong command line.
+Every orbit line of LIST takes part; its ZEMLO lines are passed over. LIST
+is read once: "-" is standard input, a pipe too. The outputs appear
+together when all are complete, or none. d_n is not taken: it has no exact
+lower bound by which every pair within D_c is found.
+On a terminal, standard error shows the progress of the realisations in one
+line written over in place; then it gets a summary line or what went wrong.
+Exit status: 0 when everything was written, 1 when a file does not open, an
+orbital element is not a number, memory runs out, an output is an input or
+cannot be written, 2 for a wrong command line.
 )";
+
+// The criterion that streams names but does not take.
+constexpr std::string_view kRefused = "d_n";
 
 // "NAME=X": a criterion and a threshold, a plain decimal from 0 below 10.
 bool parse_max(std::string_view text, StreamCriterion* criterion,
@@ -81,6 +91,8 @@ struct Settings {
   std::optional<StreamCriterion> criterion, max_criterion;
   ChanceSettings search;
   int threads = 0;
+  bool quiet = false;
+  bool refused = false;  // d_n named
 };
 
 // An option that names a file.
@@ -91,7 +103,10 @@ bool take_file(const OptionUse& use, Settings* settings) {
 }
 
 constexpr Option<Settings> kOptions[] = {
-    {"-o", "STREAMS.csv", "the report's rows as CSV too (UTF-8, RFC 4180, CR LF)",
+    {"-o", "STREAMS.csv",
+     "the report's rows as CSV too (UTF-8, RFC 4180, CR LF);\n"
+     "-o -: the CSV goes to standard output in place of the\n"
+     "report",
      take_file<&Settings::output>},
     {"--members", "FILE",
      "one CSV row per member: stream,orbit,source_id,\n"
@@ -108,9 +123,13 @@ constexpr Option<Settings> kOptions[] = {
      "nearest parent of each stream",
      take_file<&Settings::parents>},
     {"--criterion", "NAME",
-     "d (Southworth & Hawkins, the default) or d_prime\n"
-     "(Drummond)",
+     "d (Southworth & Hawkins, the default), d_prime\n"
+     "(Drummond) or d_h (Jopek); not d_n",
      [](const OptionUse& use, Settings* settings) {
+       if (use.value == kRefused) {
+         settings->refused = true;
+         return true;
+       }
        StreamCriterion c;
        if (!stream_criterion_named(use.value, &c)) return false;
        settings->criterion = c;
@@ -118,6 +137,10 @@ constexpr Option<Settings> kOptions[] = {
      }},
     {"--max", "NAME=X", "the threshold D_c itself (NAME the criterion: d=0.1)",
      [](const OptionUse& use, Settings* settings) {
+       if (use.value.starts_with(std::string(kRefused) + "=")) {
+         settings->refused = true;
+         return true;
+       }
        StreamCriterion c;
        if (!parse_max(use.value, &c, &settings->search.rule.limit))
          return false;
@@ -171,23 +194,31 @@ constexpr Option<Settings> kOptions[] = {
      [](const OptionUse& use, Settings* settings) {
        return parse_thread_count(use.value, &settings->threads);
      }},
+    {"--quiet", "", "no progress line on the terminal",
+     [](const OptionUse&, Settings* settings) {
+       settings->quiet = true;
+       return true;
+     }},
     {"--help", "", "this text", nullptr},
 };
 
 constexpr CommandOptions<Settings> kTable = {kCommand, kBefore, kOptions, 20,
                                              kAfter};
 
-// Reads an orbit table; a message to err when it cannot be.
-bool read_table(const std::string& name, const AngleConstants& angles,
+// Reads an orbit table once ("-": standard input, a pipe too); a message to
+// err when it cannot be.
+bool read_table(const std::string& given, const AngleConstants& angles,
                 std::FILE* err, StreamList* list) {
-  std::FILE* file = open_for_reading(name.c_str());
+  const bool standard = given == kStandardStream;
+  const std::string name = standard ? message::standard_input() : given;
+  std::FILE* file = standard ? stdin : open_for_reading(given.c_str());
   if (file == nullptr) {
     write_message(err, message::run_failed(FailureKind::InputOpen, name));
     return false;
   }
   std::size_t line = 0;
   const StreamListRead read = read_stream_list(file, angles, list, &line);
-  std::fclose(file);
+  if (!standard) std::fclose(file);
   switch (read) {
     case StreamListRead::Done:
       return true;
@@ -205,6 +236,21 @@ bool read_table(const std::string& name, const AngleConstants& angles,
   return false;
 }
 
+// The progress line of the realisations.
+class RealisationProgress final : public SearchProgress {
+ public:
+  explicit RealisationProgress(ProgressLine& line) : line_(line) {}
+  void begin_round(Round round, std::uint64_t realisations) override {
+    line_.begin(round == Round::Threshold ? message::progress_streams_threshold()
+                                          : message::progress_streams_chance(),
+                realisations);
+  }
+  void realised(std::uint64_t done) override { line_.advance_to(done); }
+
+ private:
+  ProgressLine& line_;
+};
+
 }  // namespace
 
 int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
@@ -218,6 +264,9 @@ int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (settings.criterion && settings.max_criterion &&
       *settings.criterion != *settings.max_criterion)
     return command_line_error(err, message::bad_value("--max"), kCommand);
+  if (settings.refused)
+    return command_line_error(
+        err, message::streams_criterion_refused(kRefused), kCommand);
   settings.search.criterion = settings.criterion.value_or(
       settings.max_criterion.value_or(StreamCriterion::D));
   if (operands.size() != 1)
@@ -225,6 +274,18 @@ int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
         err, operands.empty() ? message::no_file() : message::one_file(),
         kCommand);
   const std::string list_name(operands[0]);
+  // "-": LIST or the parents from standard input (one of them), the CSV to
+  // standard output in place of the report; --members and --table name
+  // files.
+  if (list_name == kStandardStream && settings.parents == kStandardStream)
+    return command_line_error(err, message::standard_input_twice(), kCommand);
+  for (const auto& [file, option] :
+       {std::pair{&settings.members, "--members"},
+        std::pair{&settings.table, "--table"}})
+    if (*file == kStandardStream)
+      return command_line_error(err, message::bad_value(option), kCommand);
+  const bool csv_out = settings.output == kStandardStream;
+  if (csv_out) settings.output.reset();
 
   // The outputs, each apart from the inputs.
   std::vector<std::string> inputs{list_name};
@@ -232,7 +293,8 @@ int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   for (const auto* output :
        {&settings.output, &settings.members, &settings.table})
     for (const std::string& input : inputs)
-      if (*output && same_file((*output)->c_str(), input.c_str())) {
+      if (*output && input != kStandardStream &&
+          same_file((*output)->c_str(), input.c_str())) {
         write_message(err, message::output_is_input(input));
         return 1;
       }
@@ -245,7 +307,7 @@ int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (settings.parents && !read_table(*settings.parents, angles, err, &parents))
     return 1;
   SourceMap map;
-  if (settings.members) {
+  if (settings.members && list_name != kStandardStream) {
     std::uint64_t bad_line = 0;
     const std::string map_name = map_path_for(list_name, std::nullopt);
     switch (map.load(map_name, &bad_line)) {
@@ -264,8 +326,13 @@ int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   WorkerTeam team(thread_count(settings.threads) - 1);
   ChanceBackground background;
   std::vector<std::uint32_t> label;
-  if (!search_streams(list, settings.search, angles, team, &background,
-                      &label)) {
+  ProgressLine progress(err, progress_drawn(settings.quiet));
+  RealisationProgress told(progress);
+  if (progress.drawn()) settings.search.progress = &told;
+  const bool searched = search_streams(list, settings.search, angles, team,
+                                       &background, &label);
+  progress.clear();
+  if (!searched) {
     write_message(err, message::failure(FailureKind::NoMemory));
     return 1;
   }
@@ -319,15 +386,16 @@ int streams_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
-  if (!write_whole(out, streams_report(heading, streams, parent_list))) {
+  if (!write_whole(out, csv_out
+                            ? streams_csv(heading, streams, parent_list)
+                            : streams_report(heading, streams, parent_list))) {
+    end_if_reader_gone(out);
     write_message(err, message::cannot_write(message::standard_output()));
     return 1;
   }
   write_message(err, message::streams_summary(
                          list.size,
-                         settings.search.criterion == StreamCriterion::D
-                             ? "D"
-                             : "D'",
+                         stream_criterion_title(settings.search.criterion),
                          fixed_decimal(background.limit, 5),
                          settings.search.realisations, streams.size(),
                          settings.search.min_members));

@@ -96,6 +96,12 @@ constexpr CatalogueEntry kEnglish[] = {
     {TextId::StreamsSummary,
      "orbits {1}, {2} <= {3}, realisations {4}: streams {5} (of {6} orbits "
      "or more)"},
+    {TextId::StreamsCriterionRefused,
+     "error: dcr streams does not take this criterion: {1} (it has no exact lower bound to find its pairs by)"},
+    {TextId::ProgressStreamsThreshold,
+     "choosing the threshold"},
+    {TextId::ProgressStreamsChance,
+     "computing the chance of the streams"},
 };
 static_assert(in_text_order(kEnglish));
 

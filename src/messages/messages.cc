@@ -285,4 +285,16 @@ std::string streams_summary(std::size_t orbits, std::string_view criterion,
                        std::to_string(min_members)});
 }
 
+std::string streams_criterion_refused(std::string_view criterion) {
+  return naming(TextId::StreamsCriterionRefused, criterion);
+}
+
+std::string progress_streams_threshold() {
+  return text_of(TextId::ProgressStreamsThreshold);
+}
+
+std::string progress_streams_chance() {
+  return text_of(TextId::ProgressStreamsChance);
+}
+
 }  // namespace message

@@ -185,6 +185,12 @@ std::string streams_summary(std::size_t orbits, std::string_view criterion,
                             std::string_view limit,
                             std::uint64_t realisations, std::size_t streams,
                             std::size_t min_members);
+// dcr streams given a criterion it cannot search by exactly (d_n):
+//   エラー：dcr streams はこの判定基準を使えません：d_n（ペアを漏れなく探す下限がありません）
+std::string streams_criterion_refused(std::string_view criterion);
+// dcr streams, its progress: しきい値を選定中, 流星群の偶然確率を計算中
+std::string progress_streams_threshold();
+std::string progress_streams_chance();
 
 }  // namespace message
 

@@ -107,10 +107,13 @@ enum class TextId {
   // dcr streams: {1} the orbits, {2} the criterion (D, D'), {3} D_c, {4}
   // the realisations, {5} the streams, {6} the minimum members.
   StreamsSummary,
+  StreamsCriterionRefused,  // {1} the criterion as the command line gave it
+  ProgressStreamsThreshold,
+  ProgressStreamsChance,
 };
 
 // How many texts each language has.
 inline constexpr std::size_t kTextCount =
-    static_cast<std::size_t>(TextId::StreamsSummary) + 1;
+    static_cast<std::size_t>(TextId::ProgressStreamsChance) + 1;
 
 #endif  // DCR_MESSAGES_TEXT_ID_H_

@@ -209,6 +209,8 @@ const Case kCases[] = {
     {StreamCriterion::D, 0.1f, -1, 4},     {StreamCriterion::DPrime, 0.05f, -1, 0},
     {StreamCriterion::DPrime, 0.12f, -1, 0}, {StreamCriterion::DPrime, 0.08f, 10, 3},
     {StreamCriterion::DPrime, 1.2f, -1, 0},  {StreamCriterion::D, 0, -1, 0},
+    {StreamCriterion::DH, 0.1f, -1, 0},      {StreamCriterion::DH, 0.03f, -1, 0},
+    {StreamCriterion::DH, 0.12f, 10, 3},     {StreamCriterion::DH, 1.2f, -1, 0},
 };
 
 TEST(StreamLinkage, PairsAndGroupsOfRandomListsAreThoseOfBruteForce) {
@@ -252,7 +254,8 @@ TEST(StreamLinkage, PairsAndGroupsOfTheRealCatalogue) {
   std::vector<std::uint32_t> rows;
   for (std::uint32_t k = 0; k < 200; ++k) rows.push_back(k * (n / 200));
   for (const Case& c : {Case{StreamCriterion::D, 0.06f, -1, 0},
-                        Case{StreamCriterion::DPrime, 0.04f, 15, 0}}) {
+                        Case{StreamCriterion::DPrime, 0.04f, 15, 0},
+                        Case{StreamCriterion::DH, 0.05f, -1, 0}}) {
     SCOPED_TRACE(stream_criterion_name(c.criterion));
     const LinkRule rule{c.limit, c.days, c.core};
     const std::vector<LinkedPair> all = engine_pairs(o, c.criterion, rule,
@@ -359,6 +362,51 @@ TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
       EXPECT_GT(double(decided), 0.95 * double(far));
     }
   }
+}
+
+// The bound of D_H where it is tightest: pairs whose only difference is q
+// (or q and a little of e), at ratios of q on either side of the edge
+// t_q = limit, from tiny to large q. Whenever D_H is at or below the limit,
+// the points lie within the radius.
+TEST(StreamLinkage, TheEmbeddingOfDHHoldsEveryPairAtTheEdge) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> unit(0, 1);
+  std::size_t within = 0;
+  for (const float limit : {0.0f, 1e-4f, 0.01f, 0.1f, 0.25f, 0.5f, 0.9f,
+                            0.999f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(limit);
+    const Embedding embedding = embedding_for(StreamCriterion::DH, limit);
+    for (int k = 0; k < 4000; ++k) {
+      const float q0 = std::exp(unit(random) * 12 - 9);  // 1e-4 ... 20
+      // t_q = (r - 1)/(r + 1) near the limit: r = (1 + t)/(1 - t).
+      const double t = std::min(0.99999, double(limit) *
+                                             (1 + 0.002 * (unit(random) - 0.5)));
+      const auto q = float(q0 * (1 + t) / (1 - t));
+      const float e0 = unit(random) * 1.5f;
+      const float de = k % 2 == 0 ? 0 : limit * 0.3f * unit(random);
+      const OrbitElements a{e0, q0, 1, 2, 0.5f};
+      const OrbitElements b{e0 + de, q, 1, 2, 0.5f};
+      const OrbitTerms ta = orbit_terms(a, kAngles), tb = orbit_terms(b, kAngles);
+      const float value = criterion_d_h(ta, tb, kAngles);
+      if (!(value <= limit)) continue;
+      ++within;
+      double pa[5], pb[5];
+      ASSERT_TRUE(embed(embedding, ta, pa));
+      ASSERT_TRUE(embed(embedding, tb, pb));
+      double distance2 = 0;
+      for (int d = 0; d < 5; ++d) distance2 += (pa[d] - pb[d]) * (pa[d] - pb[d]);
+      ASSERT_LE(distance2, embedding.radius2)
+          << "q0 " << q0 << " q " << q << " e0 " << e0 << " de " << de
+          << " D_H " << value;
+    }
+  }
+  EXPECT_GT(within, 10000u);
+  // No point where q is not above 0: such orbits meet every other.
+  double point[5];
+  EXPECT_FALSE(embed(embedding_for(StreamCriterion::DH, 0.1f),
+                     orbit_terms({0.5f, 0, 1, 2, 0.3f}, kAngles), point));
+  EXPECT_FALSE(embed(embedding_for(StreamCriterion::DH, 0.1f),
+                     orbit_terms({0.5f, -0.1f, 1, 2, 0.3f}, kAngles), point));
 }
 
 TEST(StreamLinkage, DaysApartAcrossTheTurnOfTheYear) {

@@ -56,7 +56,7 @@ class Realisation {
               float(double(turned_node(list.info[s].node_degrees, from,
                                        to_day)) *
                     double(angles.rad));
-        if (criterion == StreamCriterion::D)
+        if (criterion != StreamCriterion::DPrime)
           fill_plane_terms(terms);
         else
           fill_d_prime_terms(terms, angles);
@@ -185,6 +185,9 @@ bool chance_background(const StreamList& list, const ChanceSettings& settings,
       std::vector<CountChange> changes;
       LinkRule capped = settings.rule;
       capped.limit = cap;
+      if (settings.progress != nullptr)
+        settings.progress->begin_round(SearchProgress::Round::Threshold,
+                                       r_count);
       for (std::uint64_t r = 1; r <= r_count; ++r) {
         realisation.make(list, settings.criterion, settings.seed, r, angles,
                          team);
@@ -193,6 +196,7 @@ bool chance_background(const StreamList& list, const ChanceSettings& settings,
             !count_changes(search, capped, n, settings.min_members, team,
                            scratch, &changes))
           return false;
+        if (settings.progress != nullptr) settings.progress->realised(r);
       }
       std::sort(changes.begin(), changes.end(),
                 [](const auto& x, const auto& y) { return x.value < y.value; });
@@ -223,6 +227,8 @@ bool chance_background(const StreamList& list, const ChanceSettings& settings,
   background->largest.assign(r_count, 0);
   std::uint64_t groups = 0;
   std::vector<std::uint32_t> label(n);
+  if (settings.progress != nullptr)
+    settings.progress->begin_round(SearchProgress::Round::Chance, r_count);
   for (std::uint64_t r = 1; r <= r_count; ++r) {
     realisation.make(list, settings.criterion, settings.seed, r, angles, team);
     if (!search.prepare(realisation.orbits(), settings.criterion,
@@ -233,6 +239,7 @@ bool chance_background(const StreamList& list, const ChanceSettings& settings,
         group_sizes(label.data(), n, settings.min_members);
     groups += sizes.size();
     background->largest[r - 1] = sizes.empty() ? 0 : sizes.front();
+    if (settings.progress != nullptr) settings.progress->realised(r);
   }
   background->mean_groups = double(groups) / double(r_count);
   return true;

@@ -29,6 +29,24 @@
 #include "streams/stream_list.h"
 #include "util/worker_team.h"
 
+// What a search tells of its progress as it goes: each round of
+// realisations (one for each cap of a threshold's choice, one for the
+// chance), and each realisation done.
+class SearchProgress {
+ public:
+  enum class Round { Threshold, Chance };
+  // A round of `realisations` begins.
+  virtual void begin_round(Round round, std::uint64_t realisations) = 0;
+  // `done` realisations of the round are done.
+  virtual void realised(std::uint64_t done) = 0;
+
+ protected:
+  SearchProgress() = default;
+  SearchProgress(const SearchProgress&) = default;
+  SearchProgress& operator=(const SearchProgress&) = default;
+  ~SearchProgress() = default;
+};
+
 struct ChanceSettings {
   StreamCriterion criterion = StreamCriterion::D;
   LinkRule rule;             // days and core; the limit when `given`
@@ -36,6 +54,7 @@ struct ChanceSettings {
   std::size_t min_members = 5;
   std::uint64_t realisations = 99;
   std::uint64_t seed = 1;
+  SearchProgress* progress = nullptr;  // null: none told
 };
 
 struct ChanceBackground {

@@ -14,6 +14,8 @@ bool stream_criterion_named(std::string_view name, StreamCriterion* criterion) {
     *criterion = StreamCriterion::D;
   } else if (name == "d_prime") {
     *criterion = StreamCriterion::DPrime;
+  } else if (name == "d_h") {
+    *criterion = StreamCriterion::DH;
   } else {
     return false;
   }
@@ -21,13 +23,39 @@ bool stream_criterion_named(std::string_view name, StreamCriterion* criterion) {
 }
 
 std::string_view stream_criterion_name(StreamCriterion criterion) {
-  return criterion == StreamCriterion::D ? "d" : "d_prime";
+  switch (criterion) {
+    case StreamCriterion::D:
+      return "d";
+    case StreamCriterion::DPrime:
+      return "d_prime";
+    case StreamCriterion::DH:
+      break;
+  }
+  return "d_h";
+}
+
+std::string_view stream_criterion_title(StreamCriterion criterion) {
+  switch (criterion) {
+    case StreamCriterion::D:
+      return "D";
+    case StreamCriterion::DPrime:
+      return "D'";
+    case StreamCriterion::DH:
+      break;
+  }
+  return "D_H";
 }
 
 float pair_value(StreamCriterion criterion, const OrbitTerms& reference,
                  const OrbitTerms& current, const AngleConstants& angles) {
-  if (criterion == StreamCriterion::D)
-    return criterion_d(reference, current, angles);
+  switch (criterion) {
+    case StreamCriterion::D:
+      return criterion_d(reference, current, angles);
+    case StreamCriterion::DH:
+      return criterion_d_h(reference, current, angles);
+    case StreamCriterion::DPrime:
+      break;
+  }
   return criterion_d_prime(reference, current, 1, angles);
 }
 
@@ -36,9 +64,10 @@ Embedding embedding_for(StreamCriterion criterion, float limit) {
   embedding.criterion = criterion;
   const double l = limit > 0 ? double(limit) : 0.0;
   embedding.radius2 = l * l * kRelativeMargin + kAbsoluteMargin;
-  if (criterion == StreamCriterion::DPrime) {
+  if (criterion != StreamCriterion::D) {
     // κ for a limit a little above the threshold (the float of e0 + e in
-    // t_e); no bound by e and q where |t_e| <= 1 says nothing.
+    // t_e, the roundings of t_q); no bound by e and q where |t_e| <= 1
+    // says nothing.
     const double wider = l * (1 + 1e-6);
     embedding.scale = wider < 1 ? wider / (2 * std::atanh(wider)) : 0.0;
     if (wider == 0) embedding.scale = 1;
@@ -60,6 +89,15 @@ bool embed(const Embedding& embedding, const OrbitTerms& orbit,
   if (embedding.criterion == StreamCriterion::D) {
     point[0] = o.e;
     point[1] = o.q;
+    point[2] = px;
+    point[3] = py;
+    point[4] = pz;
+    return true;
+  }
+  if (embedding.criterion == StreamCriterion::DH) {
+    if (!(o.q > 0)) return false;
+    point[0] = o.e;
+    point[1] = embedding.scale * std::log(double(o.q));
     point[2] = px;
     point[3] = py;
     point[4] = pz;

@@ -19,6 +19,15 @@
 //            κ = L / X (tanh(x/2)/x falls as x grows): D'² >= κ²Δln e² +
 //            κ²Δln q² + |ΔP|²/π², the distance of (κ ln e, κ ln q, P/π).
 //            Orbits with e or q not above 0 have no such point.
+//   d_h      D_H² = Δe² + t_q² + (the chord, node and crossing terms of
+//            D), t_q = (q - q0)/(q + q0) = tanh(Δln q / 2): as for D, the
+//            chord and node terms are |ΔP|², and as for D', where D_H <= L,
+//            |t_q| <= L, so |Δln q| <= 2 atanh(L) and t_q² >= κ²Δln q²
+//            with the same κ: D_H² >= Δe² + κ²Δln q² + |ΔP|², the distance
+//            of (e, κ ln q, P). Orbits with q not above 0 have no such
+//            point. For L >= 1, |t_q| <= L says nothing and κ is 0.
+// D_N has no such embedding here (its two branches of φ and λ make the
+// nearest of two points the distance), so a stream search does not take it.
 // The roundings of the criteria (floats between the steps, the float of
 // cos I in D') are covered by a relative margin of 1e-5 on the squared
 // radius and an absolute one of 1e-6: what the index leaves out, the
@@ -35,13 +44,17 @@
 enum class StreamCriterion {
   D,       // Southworth & Hawkins (1963)
   DPrime,  // Drummond (1979), weight 1
+  DH,      // Jopek (1993)
 };
 
-// The criterion of a name as the command line gives it ("d", "d_prime").
+// The criterion of a name as the command line gives it ("d", "d_prime",
+// "d_h").
 //   returns false for any other name
 [[nodiscard]] bool stream_criterion_named(std::string_view name,
                                           StreamCriterion* criterion);
 std::string_view stream_criterion_name(StreamCriterion criterion);
+// The criterion as the reports name it: "D", "D'", "D_H".
+std::string_view stream_criterion_title(StreamCriterion criterion);
 
 // The value of the pair, `reference` the orbit earlier in the list.
 float pair_value(StreamCriterion criterion, const OrbitTerms& reference,
@@ -50,7 +63,8 @@ float pair_value(StreamCriterion criterion, const OrbitTerms& reference,
 // The embedding of a criterion for thresholds up to a limit.
 struct Embedding {
   StreamCriterion criterion = StreamCriterion::D;
-  double scale = 1;    // of e and q (of their logarithms for d_prime)
+  double scale = 1;    // of e and q (of their logarithms for d_prime; of
+                       // ln q alone for d_h)
   double radius2 = 0;  // the squared radius that holds every pair within
                        // the limit
 };
@@ -58,8 +72,8 @@ Embedding embedding_for(StreamCriterion criterion, float limit);
 
 // The point of an orbit.
 //   returns false for an orbit that has none (an element that is not
-//   finite; for d_prime e or q not above 0): it is compared with every
-//   other orbit instead
+//   finite; for d_prime e or q not above 0, for d_h q not above 0): it is
+//   compared with every other orbit instead
 [[nodiscard]] bool embed(const Embedding& embedding, const OrbitTerms& orbit,
                          double point[5]);
 

@@ -177,7 +177,7 @@ Row row_of(const StreamsHeading& heading, const StreamSummary& s,
 }
 
 std::string criterion_title(StreamCriterion criterion) {
-  return criterion == StreamCriterion::D ? "D" : "D'";
+  return std::string(stream_criterion_title(criterion));
 }
 
 }  // namespace
