@@ -95,8 +95,10 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
     orbit_at_[x] = orbit;
   }
   index_.renumber_by_places();
-  // For D, the screen's vectors.
-  screened_ = criterion == StreamCriterion::D;
+  // For D and D_H, the screen's vectors.
+  screened_ =
+      criterion == StreamCriterion::D || criterion == StreamCriterion::DH;
+  relative_q_ = criterion == StreamCriterion::DH;
   if (screened_) {
     if (!hold(screen_, points)) return false;
     team.run(

@@ -5,8 +5,8 @@
 //
 // The pairs come from the leaves of the index: each leaf against itself and
 // the later leaves whose boxes lie within the radius of its box, every pair
-// of points once. For D, the screen of pair_screen.h decides most pairs
-// without the criterion; the values themselves always come from it.
+// of points once. For D and D_H, the screen of pair_screen.h decides most
+// pairs without the criterion; the values themselves always come from it.
 //
 // Groups are the same whatever the number of threads: a group is a
 // connected set, which no order of the unions changes, and it is named by
@@ -127,7 +127,8 @@ class LinkSearch {
     if (screened_ && x != kNoPlace && y != kNoPlace) {
       const Screened s = screen_pair(&points_[std::size_t(x) * 5], screen_[x],
                                      &points_[std::size_t(y) * 5], screen_[y],
-                                     double(limit) * double(limit));
+                                     double(limit) * double(limit),
+                                     relative_q_);
       if (s != Screened::Unsure) return s == Screened::Within;
     }
     return value(a, b) <= limit;
@@ -137,7 +138,8 @@ class LinkSearch {
     return screened_ && x != kNoPlace && y != kNoPlace &&
            screen_pair(&points_[std::size_t(x) * 5], screen_[x],
                        &points_[std::size_t(y) * 5], screen_[y],
-                       double(limit) * double(limit)) == Screened::Beyond;
+                       double(limit) * double(limit),
+                       relative_q_) == Screened::Beyond;
   }
 
   OrbitSet orbits_;
@@ -146,7 +148,7 @@ class LinkSearch {
   float cap_ = 0;
   double radius2_ = 0;
   // The points in the tree's order ("places"): 5 coordinates each, the
-  // orbit of each, and for D the screen's vectors.
+  // orbit of each, and for D and D_H the screen's vectors.
   Uninitialized<double> points_;
   Uninitialized<std::uint32_t> orbit_at_;
   Uninitialized<ScreenOrbit> screen_;
@@ -154,6 +156,7 @@ class LinkSearch {
   GrowingArray<std::uint32_t> odd_;        // orbits without a point
   PairIndex index_;
   bool screened_ = false;
+  bool relative_q_ = false;  // the screen of D_H
   // The tree's nodes, the box of each (5 lows, 5 highs), and its leaves in
   // the order of their places.
   GrowingArray<PairIndex::Node> nodes_;

@@ -283,13 +283,13 @@ TEST(StreamLinkage, PairsAndGroupsOfTheRealCatalogue) {
   }
 }
 
-// The screen of D against the criterion, pair by pair, where its
+// The screen of D and of D_H against the criterion, pair by pair, where its
 // roundings weigh most: nodes 180 degrees apart (the arcsine at its end),
 // planes near the ecliptic either way, equal orbits, e above 1, thresholds
 // from tiny to large and at each pair's own value. Every sure decision is
 // the criterion's, and away from those places nearly every pair is decided
 // where its value is not within 1 % of the threshold.
-TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
+TEST(StreamLinkage, TheScreenDecidesAsTheCriterion) {
   std::mt19937 random(11);
   std::uniform_real_distribution<float> unit(0, 1);
   const float pi = 3.14159265f;
@@ -307,8 +307,12 @@ TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
       {"retrograde ecliptic, nodes apart", pi - 0.004f, pi, true},
   };
   const float kLimits[] = {0.0004f, 0.003f, 0.02f, 0.1f, 0.3f};
+  for (const StreamCriterion criterion :
+       {StreamCriterion::D, StreamCriterion::DH})
   for (const Place& place : kPlaces) {
-    SCOPED_TRACE(place.name);
+    const bool relative_q = criterion == StreamCriterion::DH;
+    SCOPED_TRACE(std::string(place.name) + " " +
+                 std::string(stream_criterion_name(criterion)));
     std::size_t decided = 0, far = 0;
     for (int centre = 0; centre < 40; ++centre) {
       const OrbitElements c{unit(random) * 1.4f, unit(random) * 1.1f,
@@ -326,15 +330,17 @@ TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
                         near(c.node) + (k % 2 == 1 ? place.node_apart : 0),
                         std::clamp(near(c.incl), 0.0f, pi)};
         if (k == 39) e = terms.front().elements;
+        // D_H has no point where q is not above 0: never screened.
+        if (relative_q && !(e.q > 0)) e.q = 0.001f;
         terms.push_back(orbit_terms(e, kAngles));
         points.emplace_back();
-        ASSERT_TRUE(embed(embedding_for(StreamCriterion::D, 0.1f),
-                          terms.back(), points.back().data()));
+        ASSERT_TRUE(embed(embedding_for(criterion, 0.1f), terms.back(),
+                          points.back().data()));
         screens.push_back(screen_orbit(terms.back()));
       }
       for (std::size_t a = 0; a < terms.size(); ++a)
         for (std::size_t b = a + 1; b < terms.size(); ++b) {
-          const float v = criterion_d(terms[a], terms[b], kAngles);
+          const float v = pair_value(criterion, terms[a], terms[b], kAngles);
           // The fixed thresholds, and the value itself with the floats
           // either side of it, where the roundings decide.
           float limits[std::size(kLimits) + 3];
@@ -345,11 +351,12 @@ TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
           for (const float limit : limits) {
             const Screened s =
                 screen_pair(points[a].data(), screens[a], points[b].data(),
-                            screens[b], double(limit) * double(limit));
+                            screens[b], double(limit) * double(limit),
+                            relative_q);
             if (s != Screened::Unsure) {
               ASSERT_EQ(s == Screened::Within, v <= limit)
                   << "pair " << a << " " << b << " of centre " << centre
-                  << ", D " << v << ", limit " << limit;
+                  << ", value " << v << ", limit " << limit;
             }
             if (std::fabs(v - limit) > 0.01f * limit) {
               ++far;

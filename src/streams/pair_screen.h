@@ -1,5 +1,5 @@
-// A quick decision of whether the D of a pair (Southworth & Hawkins) lies
-// at or below a threshold, from vectors of the two orbits and no
+// A quick decision of whether the D of a pair (Southworth & Hawkins), or
+// its D_H (Jopek), lies at or below a threshold, from vectors of the two orbits and no
 // trigonometric function, sure or unsure; only the unsure pairs need the
 // criterion itself.
 //
@@ -13,7 +13,10 @@
 //   cos π21 = cos ω0' cos ω' + sin ω0' sin ω'
 //           = u0·u + (u0·P)(u·P0)/(1 + c),
 // so that (e0 + e)² sin²(π21/2) = (e0 + e)²/2 (1 - cos π21), in products
-// of the vectors alone.
+// of the vectors alone. D_H differs in the q term alone, (q - q0)/(q + q0)
+// for q - q0: the screen computes it from the same floats, in double, as
+// the criterion does (its square is the same either way round), so the
+// margins below hold for it unchanged.
 //
 // The criterion rounds to float at several steps; what moves its value
 // most is the float of x = cos((i0 + i)/2) sin(ΔΩ/2)/cos(I/2) before the
@@ -32,10 +35,11 @@
 
 #include "criteria/criteria.h"
 
-// The vectors of one orbit beside its point of D (stream_criterion.h:
-// e, q and the pole P).
+// The vectors of one orbit beside its point of D or D_H
+// (stream_criterion.h: e, q or κ ln q, and the pole P).
 struct ScreenOrbit {
   double perihelion[3];
+  double q;        // as read, for the q term of D_H
   double node[2];  // (cos Ω, sin Ω)
   bool usable;     // finite elements, 0 <= i <= 180°
 };
@@ -57,6 +61,7 @@ inline ScreenOrbit screen_orbit(const OrbitTerms& terms) {
   s.perihelion[0] = cos_node * cos_peri - sin_node * sin_peri * cos_i;
   s.perihelion[1] = sin_node * cos_peri + cos_node * sin_peri * cos_i;
   s.perihelion[2] = sin_peri * sin_i;
+  s.q = o.q;
   s.node[0] = cos_node;
   s.node[1] = sin_node;
   return s;
@@ -64,11 +69,12 @@ inline ScreenOrbit screen_orbit(const OrbitTerms& terms) {
 
 enum class Screened { Within, Beyond, Unsure };
 
-// Whether the D of the pair lies at or below `limit` (a float threshold,
-// limit2 = its square in double); pa and pb the points of D of the orbits.
+// Whether the D of the pair (D_H where `relative_q`) lies at or below
+// `limit` (a float threshold, limit2 = its square in double); pa and pb the
+// points of the criterion of the orbits.
 inline Screened screen_pair(const double* pa, const ScreenOrbit& a,
                             const double* pb, const ScreenOrbit& b,
-                            double limit2) {
+                            double limit2, bool relative_q) {
   if (!a.usable || !b.usable) return Screened::Unsure;
   const double* pole_a = pa + 2;
   const double* pole_b = pb + 2;
@@ -82,7 +88,8 @@ inline Screened screen_pair(const double* pa, const ScreenOrbit& a,
                     a.perihelion[2] * pole_b[2];
   const double ub = b.perihelion[0] * pole_a[0] + b.perihelion[1] * pole_a[1] +
                     b.perihelion[2] * pole_a[2];
-  const double de = pa[0] - pb[0], dq = pa[1] - pb[1];
+  const double de = pa[0] - pb[0];
+  const double dq = relative_q ? (b.q - a.q) / (b.q + a.q) : pa[1] - pb[1];
   const double pole2 = 2 * (1 - c);
   const double s = pa[0] + pb[0];
   const double d2 =
