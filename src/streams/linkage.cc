@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::size_t kQueriesPerTask = 256;
+// Each orbit without a point meets every other: a task of its own, so that
+// a few such orbits (q = 0 for D_H) share the threads.
+constexpr std::size_t kOddPerTask = 1;
 constexpr std::size_t kOrbitsPerTask = 4096;
 constexpr std::size_t kLeavesPerTask = 4;
 constexpr int kDaysInYear = 365;
@@ -191,8 +194,8 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
   team.run(pair_task_count(), [&](std::size_t task) {
     if (task >= leaf_tasks) {
       // An orbit without a point against every other, each pair once.
-      const std::size_t first = (task - leaf_tasks) * kQueriesPerTask;
-      const std::size_t last = std::min(odd_.size(), first + kQueriesPerTask);
+      const std::size_t first = (task - leaf_tasks) * kOddPerTask;
+      const std::size_t last = std::min(odd_.size(), first + kOddPerTask);
       for (std::size_t o = first; o < last; ++o) {
         const std::uint32_t i = odd_[o];
         for (std::size_t x = 0; x < orbit_at_.size(); ++x) {
@@ -263,7 +266,7 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
 
 std::size_t LinkSearch::pair_task_count() const {
   return (leaves_.size() + kLeavesPerTask - 1) / kLeavesPerTask +
-         (odd_.size() + kQueriesPerTask - 1) / kQueriesPerTask;
+         (odd_.size() + kOddPerTask - 1) / kOddPerTask;
 }
 
 bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
