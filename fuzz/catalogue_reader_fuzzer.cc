@@ -18,8 +18,7 @@ void check_line(const std::string& line) {
   fuzz_check(line.size() == std::size_t(kOrbitLineLength), "78 bytes");
   LineBuffer buffer;
   fill_line(buffer, line);
-  CriterionMode mode;
-  fuzz_check(classify_line(buffer, &mode) == LineKind::Orbit,
+  fuzz_check(classify_line(buffer) == LineKind::Orbit,
              "an orbit line, decimal points in 51, 57, 65, 71 and 77");
   OrbitElements elements;
   fuzz_check(read_elements(buffer, make_angle_constants().rad, &elements),

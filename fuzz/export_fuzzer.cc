@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   LineBuffer line;
   std::vector<std::string> cells;
   while (table.read(line)) {
-    CriterionMode mode;
-    const bool orbit = classify_line(line, &mode) == LineKind::Orbit;
+    const bool orbit = classify_line(line) == LineKind::Orbit;
     const std::optional<std::string> row = csv.take(line);
     fuzz_check(orbit == row.has_value(), "a row for each orbit line");
     if (!row) continue;

@@ -437,7 +437,7 @@ void expect_rows_of_orbit_lines(
   ASSERT_FALSE(csv.empty());
   const std::vector<std::string> header = {
       "line", "block", "role", "id", "date", "time", "ra", "dec", "sd", "vg",
-      "a", "d", "d_prime", "d_prime_x10", "s", "e", "q", "arg_peri", "node", "incl"};
+      "a", "d", "d_prime", "d_prime10", "s", "e", "q", "arg_peri", "node", "incl"};
   EXPECT_EQ(header, csv[0]);
   std::size_t row = 1;
   std::string block;

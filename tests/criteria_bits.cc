@@ -47,10 +47,9 @@ int main(int argc, char** argv) {
     }
     RecordReader reader(file);
     LineBuffer line;
-    CriterionMode mode;
     OrbitElements elements;
     while (reader.read(line)) {
-      if (classify_line(line, &mode) == LineKind::Orbit &&
+      if (classify_line(line) == LineKind::Orbit &&
           read_elements(line, angles.rad, &elements))
         orbits.push_back(orbit_terms(elements, angles));
     }

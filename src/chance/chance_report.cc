@@ -61,13 +61,19 @@ Cells cells_of(const ReportHeading& heading, const ParentJob& job,
   c.p = fixed(e.p, p_decimals(heading.realisations));
   c.flags = flags(e);
   if (e.fdr) {
-    // The limits the threshold means, of the criteria the mode computes.
-    const Limits& limits = limits_for(job.reference_id);
+    // The limits the threshold means, of the criteria the mode computes:
+    // the first in fdr_d, the second in fdr_d'; a lone criterion other
+    // than D (ZEMLO=D') in fdr_d'.
+    const Limits& limits = job.limits;
     c.fdr_r = fixed(e.fdr_r, kFdrDecimals);
-    if (job.mode != CriterionMode::DPrimeOnly)
-      c.fdr_d = fixed(e.fdr_r * double(limits.first), kFdrDecimals);
-    if (job.mode != CriterionMode::DOnly)
-      c.fdr_dp = fixed(e.fdr_r * double(limits.second), kFdrDecimals);
+    std::string* first_cell =
+        job.mode.has_second() || job.mode.first == CriterionId::D ? &c.fdr_d
+                                                                  : &c.fdr_dp;
+    *first_cell = fixed(e.fdr_r * double(limits.of(job.mode.first)),
+                        kFdrDecimals);
+    if (job.mode.has_second())
+      c.fdr_dp = fixed(e.fdr_r * double(limits.of(job.mode.second_id())),
+                       kFdrDecimals);
   }
   c.kept_at_fdr = std::to_string(e.kept_at_fdr);
   return c;

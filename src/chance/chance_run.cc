@@ -52,7 +52,8 @@ ChanceStatus estimate(ChanceInputs& inputs, const ChanceOptions& options,
 
 ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
                                 const AngleConstants& angles, WorkerTeam& team,
-                                ChanceInputs* inputs, std::size_t* line) {
+                                ChanceInputs* inputs, std::size_t* line,
+                                const CriterionChoice* choice) {
   InputRecords parent_reader(parent_file), list_reader(list_file);
   if (!parent_reader.ready() || !list_reader.ready())
     return ChanceStatus::NoMemory;
@@ -63,11 +64,15 @@ ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
 
   if (!list_reader.positioned()) return ChanceStatus::ListUnread;
   TermsNeeded needed;
-  for (const LineBuffer& parent : parents) {
-    CriterionMode mode = CriterionMode::DAndDPrime;
-    if (classify_line(parent, &mode) == LineKind::Directive &&
-        mode == CriterionMode::DAndS)
-      needed.s = true;
+  if (choice != nullptr && choice->mode) {
+    needed.terms = choice->mode->terms();
+  } else {
+    needed.terms = kDefaultMode.terms();
+    for (const LineBuffer& parent : parents) {
+      int directive = 0;
+      if (classify_line(parent, &directive) == LineKind::Directive)
+        needed.terms |= kDirectives[directive].mode.terms();
+    }
   }
   OrbitList& list = inputs->list;
   switch (load_orbit_list(list_file, list_reader.start(), list_reader.size(),
@@ -87,7 +92,7 @@ ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
   // The passes as the two-file run foresees them: the month each begins
   // with included.
   GrowingArray<ParentJob> jobs;
-  if (!foresee_passes(parents, list, angles, &jobs))
+  if (!foresee_passes(parents, list, angles, &jobs, choice))
     return ChanceStatus::NoMemory;
   inputs->jobs.assign(jobs.begin(), jobs.end());
   return ChanceStatus::Done;
@@ -103,7 +108,7 @@ void run_once(std::FILE* parent_file, std::FILE* list_file,
   WorkerTeam team(threads - 1);
   ChanceInputs inputs;
   result->status = read_chance_inputs(parent_file, list_file, angles, team,
-                                      &inputs, &result->line);
+                                      &inputs, &result->line, options.choice);
   if (result->status == ChanceStatus::Done)
     result->status = estimate(inputs, options, angles, team, result);
 }

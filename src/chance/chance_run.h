@@ -48,7 +48,8 @@ struct ChanceInputs {
 //   returns Done, or why not; *line is set for an unreadable element
 ChanceStatus read_chance_inputs(std::FILE* parents, std::FILE* list,
                                 const AngleConstants& angles, WorkerTeam& team,
-                                ChanceInputs* inputs, std::size_t* line);
+                                ChanceInputs* inputs, std::size_t* line,
+                                const CriterionChoice* choice = nullptr);
 
 // Estimates every parent orbit line of the parent file against the orbit
 // list, both open in binary mode at their first byte, each read up to the

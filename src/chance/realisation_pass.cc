@@ -48,7 +48,7 @@ class DayCounts {
   // The lines whose date passes the window of the job, as the matcher takes
   // each class: line day = base day + the year wrap of the class.
   std::size_t window(const ParentJob& job) const {
-    const int days = limits_for(job.reference_id).days;
+    const int days = job.limits.days;
     const int r = job.reference_day, rm = job.reference_month;
     const auto in = [&](int day_class, int shift) {
       return within(day_class, r - shift - days, r - shift + days);
@@ -65,16 +65,16 @@ class DayCounts {
 
 }  // namespace
 
-double scaled_distance(CriterionMode mode, const Limits& limits, float d,
-                       float dp) {
+double scaled_distance(const CriterionMode& mode, const Limits& limits,
+                       float first, float second) {
   double r = INFINITY;
   // Written so that a NaN value does not count.
   const auto take = [&r](float value, float limit) {
     const double scaled = double(value) / double(limit);
     if (scaled < r) r = scaled;
   };
-  if (mode != CriterionMode::DPrimeOnly) take(d, limits.first);
-  if (mode != CriterionMode::DOnly) take(dp, limits.second);
+  take(first, limits.of(mode.first));
+  if (mode.has_second()) take(second, limits.of(mode.second_id()));
   return r;
 }
 
@@ -114,7 +114,7 @@ RealisationPass::Prepared RealisationPass::prepare(
       return;
     }
     // In list order, with their scaled distances.
-    const Limits& limits = limits_for(jobs[job].reference_id);
+    const Limits& limits = jobs[job].limits;
     std::vector<Accepted::Orbit> kept(accepted.orbits.begin(),
                                       accepted.orbits.end());
     std::sort(kept.begin(), kept.end(),
@@ -190,14 +190,13 @@ RealisationPass::Prepared RealisationPass::prepare(
   // The synthetic list: the list's one section, rows and slots of its own,
   // in the room of the list's.
   list.release_slots();
-  bool with_s = false;
-  for (const ParentJob& job : jobs)
-    if (job.mode == CriterionMode::DAndS) with_s = true;
+  unsigned terms = 0;
+  for (const ParentJob& job : jobs) terms |= job.mode.terms();
   synthetic_.orbits = list.orbits;
   if (!synthetic_.sections.push_back(section) ||
       !synthetic_.row_offsets.reset(rows + 1) ||
       !synthetic_.reset_slots(orbits) ||
-      !synthetic_.terms.reset(orbits, with_s) ||
+      !synthetic_.terms.reset(orbits, terms) ||
       !row_of_position_.reset(orbits) || !next_slot_.reset(rows + 1))
     return Prepared::NoMemory;
   return Prepared::Done;
@@ -269,7 +268,7 @@ bool RealisationPass::count_job(std::size_t job, const std::uint32_t* shape_at,
   if (!find_accepted(synthetic_, synthetic_.sections[0], parent, angles_,
                      &accepted))
     return false;
-  const Limits& limits = limits_for(parent.reference_id);
+  const Limits& limits = parent.limits;
   const std::vector<double>& levels = truth_[job].levels;
   for (const Accepted::Orbit& orbit : accepted.orbits) {
     ++count->accepted;

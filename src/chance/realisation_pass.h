@@ -34,12 +34,12 @@
 #include "util/worker_team.h"
 
 // The scaled distance of an accepted orbit: r = min(D / D_max, D' / D'_max)
-// over the criteria the parent's mode computes (D alone, D' alone, or D
-// with D', D' with ten-fold weights or S), in double from the float values
-// and limits; a NaN value does not count, +inf when none is left. An orbit
-// that a criterion accepts has r <= 1.
-double scaled_distance(CriterionMode mode, const Limits& limits, float d,
-                       float dp);
+// over the criteria the parent's mode computes (the value of columns 40-43
+// and, with a second criterion, of 45-48, each over its limit), in double
+// from the float values and limits; a NaN value does not count, +inf when
+// none is left. An orbit that a criterion accepts has r <= 1.
+double scaled_distance(const CriterionMode& mode, const Limits& limits,
+                       float first, float second);
 
 // What the real list gives a parent.
 struct ParentTruth {

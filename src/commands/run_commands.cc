@@ -208,9 +208,8 @@ std::uint64_t orbit_lines(std::string_view name) {
   RecordReader reader(file);
   LineBuffer line;
   std::uint64_t count = 0;
-  CriterionMode mode = CriterionMode::DAndDPrime;
   while (reader.read(line))
-    if (classify_line(line, &mode) == LineKind::Orbit) ++count;
+    if (classify_line(line) == LineKind::Orbit) ++count;
   std::fclose(file);
   return count;
 }

@@ -19,8 +19,8 @@
 struct MemberParent {
   std::uint64_t line = 0;  // in PARENTS, 1-based
   std::array<char, 6> id = {};
-  CriterionMode mode = CriterionMode::DAndDPrime;
-  Limits limits = kOtherLimits;  // the limits of its acceptance test
+  CriterionMode mode = kDefaultMode;
+  Limits limits;  // the limits of its acceptance test
 };
 
 struct MemberPair {
@@ -29,8 +29,8 @@ struct MemberPair {
                           // orbit line counted)
   std::uint64_t line;     // its line number in LIST (1-based)
   std::int32_t days;
-  float first, second;  // the values as the mode leaves them
-                        // (table/line_rules.h)
+  float first, second;  // the values of columns 40-43 and 45-48 as the
+                        // mode leaves them (table/line_rules.h)
   std::array<char, 6> id;     // columns 1-6 of the line as LIST has it
   std::array<char, 8> date;   // columns 8-15
 };

@@ -60,17 +60,17 @@ class ParentLines {
     return true;
   }
 
-  // True when a parent line holds a "ZEMLO=S" directive.
-  bool mode_s() const {
+  // The TermBits the modes of the parents' directives read.
+  unsigned directive_terms() const {
     Cursor cursor;
     LineBuffer line;
+    unsigned terms = 0;
     while (next(&cursor, &line)) {
-      CriterionMode mode = CriterionMode::DAndDPrime;
-      if (classify_line(line, &mode) == LineKind::Directive &&
-          mode == CriterionMode::DAndS)
-        return true;
+      int directive = 0;
+      if (classify_line(line, &directive) == LineKind::Directive)
+        terms |= kDirectives[directive].mode.terms();
     }
-    return false;
+    return terms;
   }
 
  private:
@@ -216,7 +216,8 @@ void begin_member_parent(MemberTable* members, std::uint64_t parent_line,
   members->begin_parent({.line = parent_line,
                          .id = state.reference_id,
                          .mode = state.mode,
-                         .limits = limits_for(state.reference_id)});
+                         .limits = limits_for(state.reference_id,
+                                              state.choice)});
 }
 
 // An orbit line of the list kept by the parent, as the state holds it after
@@ -615,8 +616,7 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
     bool parents_section = true;  // before the list's first directive
     while (orbits.read(line)) {
       ++list_line;
-      CriterionMode mode = CriterionMode::DAndDPrime;
-      const LineKind kind = classify_line(line, &mode);
+      const LineKind kind = classify_line(line);
       if (kind == LineKind::Directive) parents_section = false;
       const LineBuffer head = line;
       const LineResult result =
@@ -656,11 +656,13 @@ bool no_memory(Failure* failure) {
 
 bool foresee_passes(const std::vector<LineBuffer>& parent_lines,
                     const OrbitList& list, const AngleConstants& angles,
-                    GrowingArray<ParentJob>* jobs) {
+                    GrowingArray<ParentJob>* jobs,
+                    const CriterionChoice* choice) {
   ParentLines parents;
   for (const LineBuffer& line : parent_lines)
     if (!parents.add(line)) return false;
   ProcessorState state;
+  state.choice = choice;
   reset_for_run(state, true);
   return foresee_jobs(parents, state, &list, angles, jobs);
 }
@@ -699,7 +701,9 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
                     failure);
   WorkerTeam team(thread_count(options.threads) - 1);
   TermsNeeded needed;
-  needed.s = parents.mode_s();
+  needed.terms = state.choice != nullptr && state.choice->mode
+                     ? state.choice->mode->terms()
+                     : kDefaultMode.terms() | parents.directive_terms();
   ListReading reading;
   reading.piece_bytes = options.list_piece_bytes;
   // Room kept aside while the index takes what it can, so that the small

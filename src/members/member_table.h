@@ -87,8 +87,5 @@ MembersOutcome write_members(const MemberTable& table,
                              const MembersInput& input, std::FILE* out,
                              MembersReport* report);
 
-// The names of the criterion columns, in order.
-inline constexpr std::array<std::string_view, 4> kCriterionColumns = {
-    "d", "d_prime", "d_prime10", "s"};
 
 #endif  // DCR_MEMBERS_MEMBER_TABLE_H_
