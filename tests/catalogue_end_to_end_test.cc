@@ -436,8 +436,10 @@ void expect_rows_of_orbit_lines(
     bool (*starts_block)(const std::vector<std::string>&, std::size_t)) {
   ASSERT_FALSE(csv.empty());
   const std::vector<std::string> header = {
-      "line", "block", "role", "id", "date", "time", "ra", "dec", "sd", "vg",
-      "a", "d", "d_prime", "d_prime10", "s", "e", "q", "arg_peri", "node", "incl"};
+      "line", "block", "role",    "id",        "date", "time",
+      "ra",   "dec",   "sd",      "vg",        "a",    "d",
+      "d_prime", "d_prime10", "s", "d_h", "d_n", "e",
+      "q",    "arg_peri", "node", "incl"};
   EXPECT_EQ(header, csv[0]);
   std::size_t row = 1;
   std::string block;

@@ -105,6 +105,7 @@ std::string report_table(const ReportHeading& heading,
                       " realisations, seed " + std::to_string(heading.seed) +
                       ", " + std::to_string(heading.orbits) +
                       " orbit lines in the list\r\n";
+  if (!heading.limits.empty()) table += heading.limits + "\r\n";
   table += std::to_string(heading.parents) + " parents, " +
            std::to_string(heading.active) +
            " with list dates in their window: " +

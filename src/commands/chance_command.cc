@@ -7,6 +7,8 @@
 
 #include "chance/chance_report.h"
 #include "chance/chance_run.h"
+#include "matching/acceptance.h"
+#include "commands/criterion_options.h"
 #include "commands/options.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
@@ -20,7 +22,8 @@ constexpr std::string_view kCommand = "chance";
 constexpr std::uint64_t kMinRealisations = 2, kMaxRealisations = 999999;
 
 constexpr char kBefore[] = R"(usage: dcr chance [-o REPORT.csv] [--realisations R] [--seed S]
-                  [--threads N] PARENTS LIST
+                  [--threads N] [--criterion NAME[,NAME]] [--max NAME=X]...
+                  [--days N] PARENTS LIST
 
 How many of the orbits that a two-file run keeps for each parent would lie
 that close by chance. PARENTS and LIST are a parent file and an orbit list
@@ -50,7 +53,8 @@ no background: they take dates but do not count. Then, for every parent:
             kept orbit whose chance share is at most 0.05; the chance share
             of an orbit at r is the background expected at r or below over
             the orbits kept at r or below, made monotone (a q-value)
-  fdr_d, fdr_d'  the D and D' (or S) that threshold means
+  fdr_d, fdr_d'  the D and D' (or S) that threshold means: the limits of
+            the first and the second criterion in use times r
   kept_fdr  the orbits kept at or below it
 A parent without a date of LIST in its window has k, expected and spread 0
 and p = 1. The heading names R, the seed, the list's size, the false
@@ -79,6 +83,7 @@ struct ChanceSettings {
   ChanceOptions options;
   int threads = 0;  // 0: thread_count's own choice
   bool quiet = false;  // --quiet: no progress line
+  CriterionOptions criteria;  // --criterion, --max, --days
 };
 
 constexpr Option<ChanceSettings> kOptions[] = {
@@ -110,6 +115,22 @@ constexpr Option<ChanceSettings> kOptions[] = {
      [](const OptionUse& use, ChanceSettings* settings) {
        return parse_thread_count(use.value, &settings->threads);
      }},
+    {"--criterion", "NAME[,NAME]",
+     "the criteria in place of the ZEMLO lines': d, d_prime,\n"
+     "d_prime10, s, d_h, d_n (as dcr match takes them)",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return take_criterion(use.value, &settings->criteria);
+     }},
+    {"--max", "NAME=X",
+     "the limit X of criterion NAME (repeatable), as dcr match\n"
+     "takes it",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return take_max(use.value, &settings->criteria);
+     }},
+    {"--days", "N", "the day window, 0 to 366, as dcr match takes it",
+     [](const OptionUse& use, ChanceSettings* settings) {
+       return take_days(use.value, &settings->criteria);
+     }},
     {"--quiet", "", "no progress line on the terminal",
      [](const OptionUse&, ChanceSettings* settings) {
        settings->quiet = true;
@@ -120,6 +141,21 @@ constexpr Option<ChanceSettings> kOptions[] = {
 
 constexpr CommandOptions<ChanceSettings> kTable = {kCommand, kBefore, kOptions,
                                                    20, kAfter};
+
+// The limits line of the report's heading under the command line's choice.
+std::string report_limits(const CriterionChoice& choice) {
+  const std::vector<CriterionId> criteria = criteria_in_use(choice);
+  if (choice.limits_chosen)
+    return "limits: within " + std::to_string(choice.days) + " days, " +
+           limits_list(criteria, choice.max, " or ");
+  const Limits other = limits_for({}, nullptr);
+  const Limits qzn = limits_for({'Q', 'Z', 'N', 'Q', 'Z', 'N'}, nullptr);
+  return "limits: within " + std::to_string(other.days) + " days, " +
+         limits_list(criteria, other.max, " or ") +
+         "; under a parent with QZN in columns 4-6 within " +
+         std::to_string(qzn.days) + " days, " +
+         limits_list(criteria, qzn.max, " or ");
+}
 
 // The message of a run that did not end with a report.
 std::string failure_message(const ChanceResult& result,
@@ -159,6 +195,12 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
         err, operands.empty() ? message::no_file() : message::two_files(),
         kCommand);
 
+  CriterionChoice choice;
+  std::string not_in_use;
+  if (!choose(settings.criteria, &choice, &not_in_use))
+    return command_line_error(err, message::max_not_in_use(not_in_use),
+                              kCommand);
+  if (any_given(settings.criteria)) settings.options.choice = &choice;
   const std::string parents_name(operands[0]), list_name(operands[1]);
   // Armed for the whole run; the CSV's temporary file is made once the
   // report is computed.
@@ -190,6 +232,8 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     options.progress = &progress;
   }
   run_chance(parents, list, options, thread_count(settings.threads), &result);
+  if (options.choice != nullptr)
+    result.heading.limits = report_limits(*options.choice);
   progress.clear();
   std::fclose(parents);
   std::fclose(list);

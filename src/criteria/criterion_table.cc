@@ -26,4 +26,5 @@ void fill_criterion_terms(unsigned terms_bits, OrbitTerms& terms,
   else if ((terms_bits & kDTerms) != 0)
     fill_d_terms(terms);
   if ((terms_bits & kSTerms) != 0) fill_s_terms(terms, angles);
+  if ((terms_bits & kDNTerms) != 0) fill_d_n_terms(terms, angles);
 }

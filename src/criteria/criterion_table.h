@@ -20,7 +20,7 @@
 #include "orbit_types.h"
 
 // A criterion: its index in kCriteria.
-enum class CriterionId : std::uint8_t { D, DPrime, DPrime10, S };
+enum class CriterionId : std::uint8_t { D, DPrime, DPrime10, S, DH, DN };
 // Columns 45-48 as the input had them: the second of a mode of one
 // criterion. Not a row.
 inline constexpr std::uint8_t kKeptIndex = 0xff;
@@ -30,6 +30,7 @@ enum TermBits : unsigned {
   kDTerms = 1,       // fill_d_terms
   kDPrimeTerms = 2,  // fill_d_prime_terms (the terms of D with them)
   kSTerms = 4,       // fill_s_terms
+  kDNTerms = 8,      // fill_d_n_terms
 };
 
 // How the two-file run bounds a criterion from below, so that it skips
@@ -37,11 +38,20 @@ enum TermBits : unsigned {
 // (matching/match_bounds.h). Every row must name one: a row that leaves it
 // out has Missing, which does not compile (the static_assert below).
 //   DSum       (e - e0)² + (q - q0)², and the planes' 2(1 - cos I)
+//   DHSum      (e - e0)² + ((q - q0)/(q + q0))², and the planes'
+//              2(1 - cos I): D's terms with D_H's q term
 //   DPrimeSum  ((e0 - e)/(e0 + e))² + ((q0 - q)/(q0 + q))², and the planes'
 //              angle weighted by plane_weight/π²
 //   SSum       0.1(e - e0)² + 0.1(q - q0)²
 //   None       no bound: every orbit inside the day window is evaluated
-enum class BoundFamily : std::uint8_t { Missing, DSum, DPrimeSum, SSum, None };
+enum class BoundFamily : std::uint8_t {
+  Missing,
+  DSum,
+  DHSum,
+  DPrimeSum,
+  SSum,
+  None,
+};
 
 // The value of a criterion from the terms of the reference and of the
 // current orbit, filled at least as fill_criterion_terms fills them.
@@ -90,7 +100,18 @@ constexpr bool every_row_bounded(const CriterionRow (&rows)[N]) {
 // The rows in CriterionId order. The limits are those observers have used
 // with the tables since they began: D 0.2 and D' 0.1 (Southworth & Hawkins
 // 1963; Drummond 1979), and half as much again under a QZN parent; D' of
-// ten-fold weights and S take the limit of the second value, D''s.
+// ten-fold weights and S take the limit of the second value, D''s. D_H,
+// D with a relative q term, takes D's limits, as Jopek (1993) compares it
+// with D at the same values; D_N takes 0.08 (Valsecchi, Jopek & Froeschlé
+// 1999, the limit of their stream search), half as much again under a QZN
+// parent.
+//
+// D_N is bounded by nothing: its terms are those of the encounter with the
+// Earth (U, θ, φ, λ), not e and q, and no lower bound of it by e, q and the
+// planes is known here that is exact; every orbit inside the day window is
+// evaluated. D_N of an orbit that cannot meet the Earth is a quiet NaN,
+// which passes no limit, shows as "****" in the fixed columns and as an
+// empty cell in the CSV outputs.
 inline constexpr CriterionRow kCriteria[] = {
     {CriterionId::D, "d", "  D ", kDTerms, criterion_d, BoundFamily::DSum, 1,
      0.2f, 0.3f},
@@ -100,6 +121,10 @@ inline constexpr CriterionRow kCriteria[] = {
      criterion_d_prime10, BoundFamily::DPrimeSum, 10, 0.1f, 0.15f},
     {CriterionId::S, "s", "  S ", kDTerms | kSTerms, criterion_s,
      BoundFamily::SSum, 1, 0.1f, 0.15f},
+    {CriterionId::DH, "d_h", " D_H", kDTerms, criterion_d_h,
+     BoundFamily::DHSum, 1, 0.2f, 0.3f},
+    {CriterionId::DN, "d_n", " D_N", kDNTerms, criterion_d_n,
+     BoundFamily::None, 1, 0.08f, 0.12f},
 };
 inline constexpr std::size_t kCriterionCount = std::size(kCriteria);
 static_assert(every_row_bounded(kCriteria),

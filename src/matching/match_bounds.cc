@@ -61,6 +61,13 @@ bool beyond(const CriterionBound& c, const PairTerms& t, const Screen& parent,
       if (!(parent.sin_sign * orbit.sin_sign < 0) && float(partial) > c.square)
         return true;
       break;
+    case BoundFamily::DHSum: {
+      const double t_q = (t.q - t.q0) / (t.q + t.q0);  // as D_H sums them
+      partial = t.de * t.de + t_q * t_q;
+      if (!(parent.sin_sign * orbit.sin_sign < 0) && float(partial) > c.square)
+        return true;
+      break;
+    }
     case BoundFamily::DPrimeSum: {
       const float s = float(t.e0 + t.e);  // as D' sums them
       const double t_e = (t.e0 - t.e) / double(s);
@@ -89,6 +96,7 @@ bool beyond_by_q(const CriterionBound& c, double q0, float q) {
   switch (c.family) {
     case BoundFamily::DSum:
       return float(dq * dq) > c.square;
+    case BoundFamily::DHSum:
     case BoundFamily::DPrimeSum: {
       const double t_q = (q0 - q) / (q0 + q);
       return float(t_q * t_q) > c.square;
@@ -249,6 +257,11 @@ unsigned screen_eight(const PlainScreen& p, const float* e, const float* q,
       case BoundFamily::DSum:
         sum = e_q + plane;
         break;
+      case BoundFamily::DHSum: {
+        const Floats t_q = (vq - p.q0) / (vq + p.q0);
+        sum = de * de + t_q * t_q + plane;
+        break;
+      }
       case BoundFamily::DPrimeSum: {
         const Floats t_e = (p.e0 - ve) / (p.e0 + ve);
         const Floats t_q = (p.q0 - vq) / (p.q0 + vq);

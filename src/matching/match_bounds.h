@@ -41,8 +41,8 @@ struct CriterionBound {
   BoundFamily family = BoundFamily::None;
   float square = 0;         // largest_square_within the limit
   double plane = 0;         // the squared limit with the margin
-  double plane_weight = 0;  // of 2(1 - cos I): 1 for DSum, w·(1 - 1e-6)/π²
-                            // for DPrimeSum
+  double plane_weight = 0;  // of 2(1 - cos I): 1 for DSum and DHSum,
+                            // w·(1 - 1e-6)/π² for DPrimeSum
 };
 
 // The bounds of one parent: its mode and limits, prepared.
@@ -62,7 +62,8 @@ bool surely_rejected(const Bounds& bounds, const Screen& parent,
 // The orbits that the bounds by q alone surely reject, for the "plain"
 // orbits: finite e and q, the angles within ±1000 radians, sin i >= 0. A
 // criterion is beyond its limit when its q term is: float(dq²) of DSum (1
-// above), float(t_q²) of DPrimeSum, float(0.1·dq²) of SSum, the e term only
+// above), float(t_q²) of DHSum and DPrimeSum, float(0.1·dq²) of SSum, the
+// e term only
 // adding to it (or making it a NaN, which passes no limit either). Each of
 // these only grows as q moves away from q0, on either side (below q0 down
 // to q = 0, and beyond: t_q then divides by q0 + q <= 0 or has |t_q| > 1),
@@ -86,7 +87,8 @@ QWindow q_window(const Bounds& bounds, const Screen& parent);
 struct PlainCriterion {
   BoundFamily family = BoundFamily::None;
   float limit = 0;         // the squared limit, widened
-  float plane_weight = 0;  // 1 for DSum, w/π² of DPrimeSum a little less
+  float plane_weight = 0;  // 1 for DSum and DHSum, w/π² of DPrimeSum a
+                           // little less
 };
 struct PlainScreen {
   bool used = false;  // the parent's pole is usable, in a mode with bounds

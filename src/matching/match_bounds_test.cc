@@ -144,10 +144,10 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
   Pairs pairs(31);
   const std::vector<CriterionMode> modes = every_mode();
   const std::vector<Limits> all_limits = every_limits();
-  long skipped = 0, close_calls = 0, pairs_seen = 0;
+  long skipped = 0, close_calls = 0, pairs_seen = 0, pairs_bounded = 0;
   long outside_window = 0, screened_out = 0;
   constexpr int kEight = 8;
-  for (int k = 0; k < 20000; ++k) {
+  for (int k = 0; k < 40000; ++k) {
     const OrbitElements r = pairs.reference();
     const OrbitTerms rt = orbit_terms(r, kAngles);
     const Screen rs = screen_of(rt);
@@ -175,6 +175,7 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
             plain.used ? screen_eight(plain, e, q, x, y, z) : 0xffu;
         for (int j = 0; j < kEight; ++j) {
           ++pairs_seen;
+          pairs_bounded += bounds.used;
           // What the matching takes as plain (orbit_list.h).
           const bool plain_orbit = cs[j].usable != 0 && cs[j].sin_sign >= 0;
           const bool by_bounds = surely_rejected(bounds, rs, cs[j]);
@@ -209,9 +210,10 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
       "%ld pairs, %ld skipped by the bounds, %ld outside the window of q, "
       "%ld screened out in float; %ld of them within 2%% of a limit\n",
       pairs_seen, skipped, outside_window, screened_out, close_calls);
-  EXPECT_GT(skipped, pairs_seen / 10);
-  EXPECT_GT(outside_window, pairs_seen / 100);
-  EXPECT_GT(screened_out, pairs_seen / 10);
+  // Of the pairs under a mode whose criteria all have bounds.
+  EXPECT_GT(skipped, pairs_bounded / 10);
+  EXPECT_GT(outside_window, pairs_bounded / 100);
+  EXPECT_GT(screened_out, pairs_bounded / 10);
   EXPECT_GT(close_calls, 1000);
 }
 

@@ -247,6 +247,23 @@ std::string needs_members(std::string_view option) {
   return message_text(TextId::NeedsMembers, {option});
 }
 
+std::string max_not_in_use(std::string_view name) {
+  return message_text(TextId::MaxNotInUse, {name});
+}
+
+std::string limits_chosen(int days, std::string_view limits) {
+  return message_text(TextId::LimitsChosen, {std::to_string(days), limits});
+}
+
+std::string limits_fixed(int days, std::string_view limits, int qzn_days,
+                         std::string_view qzn_limits) {
+  return message_text(TextId::LimitsFixed,
+                      {std::to_string(days), limits, std::to_string(qzn_days),
+                       qzn_limits});
+}
+
+std::string limits_or() { return text_of(TextId::LimitsOr); }
+
 std::string progress_matching(std::string_view file) {
   return naming(TextId::ProgressMatching, last_part(file));
 }

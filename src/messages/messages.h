@@ -159,6 +159,20 @@ std::string qzn_too_many();
 // エラー：このオプションには --members が要ります：OPTION
 std::string needs_members(std::string_view option);
 
+// The criteria and limits of match and chance as the command line chose
+// them. --max of a criterion the run does not use:
+// エラー：--max の基準は使われていません：NAME
+std::string max_not_in_use(std::string_view name);
+// The limits in force, after the summary of match; `limits` joined by
+// limits_or(): 基準値：DAYS 日以内、d_h <= 0.15 または d <= 0.2
+std::string limits_chosen(int days, std::string_view limits);
+// The fixed rule's limits for the criteria --criterion chose:
+// 基準値：5 日以内、LIMITS。ID の 4～6 桁目が QZN の親は 8 日以内、LIMITS
+std::string limits_fixed(int days, std::string_view limits, int qzn_days,
+                         std::string_view qzn_limits);
+//  または 
+std::string limits_or();
+
 // What the progress line (messages/progress.h) says is being done; the file
 // by the last part of its name.
 // 照合中 FILE

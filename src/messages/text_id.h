@@ -87,6 +87,14 @@ enum class TextId {
   MembersWritten,
   QznTooMany,
   NeedsMembers,
+  // The criteria and limits the command line chose (match and chance):
+  // MaxNotInUse {1} the criterion; LimitsChosen {1} the days, {2} the
+  // limits; LimitsFixed {1} the days and {2} the limits for most parents,
+  // {3} and {4} for QZN parents; LimitsOr between two limits.
+  MaxNotInUse,
+  LimitsChosen,
+  LimitsFixed,
+  LimitsOr,
   // The progress line (messages/progress.h): {1} what is being done, {2}
   // the share done in percent, {3} the time left; the times; what is being
   // done, {1} the file.
