@@ -9,7 +9,7 @@ constexpr CatalogueEntry kEnglish[] = {
      "error: the output file name does not fit in 20 bytes."},
     {TextId::FailureOutputIsInput,
      "error: the output file name names the input file itself."},
-    {TextId::FailureOutputDelete, "error: cannot delete the old output file."},
+    {TextId::FailureOutputReplace, "error: cannot delete the old output file."},
     {TextId::FailureOutputCreate, "error: cannot create the output file."},
     {TextId::FailureOutputWrite, "error: writing to the output file failed."},
     {TextId::FailureElementUnreadable,

@@ -18,7 +18,7 @@ enum class TextId {
   FailureInputOpen,
   FailureOutputNameTooLong,
   FailureOutputIsInput,
-  FailureOutputDelete,
+  FailureOutputReplace,
   FailureOutputCreate,
   FailureOutputWrite,
   FailureElementUnreadable,
