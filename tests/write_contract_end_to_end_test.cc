@@ -397,3 +397,148 @@ TEST(WriteContractEndToEnd, ControlBytesInNamesAreMadeVisible) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Ctrl-Z, a NUL and a DEL in a JPL designation and an MDC shower code,
+// which the IDs of columns 1-6 are made of, and in an MDC LP, which the map
+// holds: neither the table nor its map carries one.
+TEST(WriteContractEndToEnd, ControlBytesInJplAndMdcNamesAreMadeVisible) {
+  const struct {
+    const char* format;
+    const char* file;
+    std::string from, to;  // every `from` in the file becomes `to`
+    const char* id;        // the line's ID
+  } cases[] = {
+      {"jpl", "ELEMENTS.COMET", "C/1861 G1 (Thatcher)",
+       std::string("C/18\x1a" "1 G1 (Thatcher)"), "C/18?1"},
+      {"jpl", "ELEMENTS.COMET", "  1P/Halley", std::string("\x1a\x7f" "1P/Halley"),
+       "??1P/H"},
+      {"mdc", "streamfulldata.csv", "|4|0|GEM|", std::string("|4|0|G\x1aM|"),
+       "004G?M"},
+      {"mdc", "streamfulldata.csv", "\n22|4|0|GEM|",
+       std::string("\n2\x00" "2|4|0|G\x7fM|", 13), "004G?M"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    TempDir dir;
+    std::string bytes = read_file((kCatalogues / c.file).string());
+    std::size_t replaced = 0;
+    for (std::size_t at = bytes.find(c.from); at != std::string::npos;
+         at = bytes.find(c.from, at + c.to.size()), ++replaced)
+      bytes.replace(at, c.from.size(), c.to);
+    ASSERT_GT(replaced, 0u);
+    write_file(dir.file(c.file), bytes);
+    const ProgramRun run = run_program_with_arguments(
+        dir.path(), {"import", c.format, "--map", "-o", "t.txt", c.file});
+    ASSERT_EQ(0, run.exit_status) << run.error;
+    const std::string table = read_file(dir.file("t.txt"));
+    EXPECT_TRUE(only_visible_bytes(table));
+    EXPECT_NE(std::string::npos, table.find(std::string("\r\n") + c.id + " "));
+    EXPECT_TRUE(only_visible_bytes(read_file(dir.file("t.txt.map"))));
+  }
+}
+
+// Every command whose output cannot be written whole (a file size limit of
+// 1 KiB): the report names the output, the old output stays byte for byte
+// and the temporary file goes.
+TEST(WriteContractFaults, FailedWritesKeepTheOldOutputs) {
+  if (program_is_windows()) GTEST_SKIP() << "wine: no RLIMIT_FSIZE";
+  const std::string kWriteFailed = "エラー：出力ファイルへの書き込みに失敗しました：";
+  const std::string kCannotWrite = "エラー：出力ファイルに書き込めません：";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"annotate", "lyrids.txt"}, kWriteFailed + "lyrids.DCR"},
+      {{"match", "KIDO-OYA.out", "KIDO-ALL.out"}, kWriteFailed + "KIDO-DCR.out"},
+      {{"import", "gmn", "--map", "-o", "out.txt", kGmn}, kCannotWrite + "out.txt"},
+      {{"export", "-o", "out.csv", "table.DCR"}, kCannotWrite + "out.csv"},
+      {{"chance", "-o", "chance.csv", "--realisations", "19", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       kCannotWrite + "chance.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    TempDir dir;
+    set_up(dir);
+    const auto before = files_in(dir.path());
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("--quiet");
+    ProgramLimits limits;
+    limits.file_size = 1024;
+    const ProgramRun run = run_program_with_limits(
+        dir.path(), arguments, limits, "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
+    EXPECT_EQ(1, run.exit_status);
+    EXPECT_TRUE(run.error.ends_with(c.message + "\r\n")) << run.error;
+    EXPECT_EQ("", changed_files(before, dir.path()));
+  }
+}
+
+// Output names of 241 to 255 bytes, the longest a file system takes: the
+// temporary name beside them is cut to fit, and each command writes the
+// output it writes under a short name.
+TEST(WriteContractEndToEnd, OutputNamesOfUpTo255BytesAreWritten) {
+  TempDir dir;
+  set_up(dir);
+  const auto inputs = files_in(dir.path());
+  const struct {
+    std::vector<std::string> arguments;  // the output's name comes last
+  } commands[] = {
+      {{"annotate", "lyrids.txt", "-o"}},
+      {{"match", "KIDO-OYA.out", "KIDO-ALL.out", "-o"}},
+      {{"import", "gmn", kGmn, "-o"}},
+      {{"export", "table.DCR", "-o"}},
+  };
+  for (const auto& c : commands) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("short.out");
+    ASSERT_EQ(0, run_program_with_arguments(dir.path(), arguments).exit_status);
+    const std::string expected = read_file(dir.file("short.out"));
+    fs::remove(dir.file("short.out"));
+    for (const std::size_t length : {241, 255}) {
+      SCOPED_TRACE(arguments[0] + " " + std::to_string(length));
+      // a name of Japanese characters (3 bytes each in UTF-8) and letters
+      std::string name;
+      while (name.size() + 3 <= length - 4) name += "流";
+      name += std::string(length - 4 - name.size(), 'x') + ".out";
+      ASSERT_EQ(length, name.size());
+      arguments.back() = name;
+      const ProgramRun run = run_program_with_arguments(dir.path(), arguments);
+      EXPECT_EQ(0, run.exit_status) << run.error;
+      EXPECT_TRUE(expected == read_file(dir.file(name)));
+      fs::remove(dir.file(name));
+      EXPECT_TRUE(inputs == files_in(dir.path()));  // no temporary file
+    }
+  }
+}
+
+// Memory too short to load the conversion to UTF-8 (iconv's modules), up
+// to a little more than an import needs: where DCR_CONSOLE=utf-8 asks for
+// UTF-8, the report comes in UTF-8, never in code page 932.
+TEST(WriteContractScarceMemory, MemoryReportInUtf8WhereAskedFor) {
+  if (program_is_windows() || !threads_can_be_refused())
+    GTEST_SKIP() << "address-space limits of the Linux program without a "
+                    "sanitizer";
+  TempDir dir;
+  set_up(dir);
+  int reports = 0;
+  for (long long kib = 5600; kib <= 8400; kib += 100) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    ProgramLimits limits;
+    limits.address_space = kib * 1024;
+    const ProgramRun run = run_program_with_limits(
+        dir.path(), {"import", "gmn", "-o", "out.txt", kGmn}, limits,
+        "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
+    if (run.exit_status == 127) continue;  // the program did not load
+    if (run.exit_status == 1) {
+      EXPECT_EQ("エラー：メモリが足りません。\r\n", run.error);
+      ++reports;
+    } else {
+      EXPECT_EQ(0, run.exit_status) << run.error;
+    }
+  }
+  EXPECT_GT(reports, 0) << "no limit that the report comes at";
+}
+
+}  // namespace

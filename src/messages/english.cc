@@ -37,6 +37,7 @@ constexpr CatalogueEntry kEnglish[] = {
     {TextId::SeeCommandHelp, "see dcr {1} --help"},
     {TextId::CannotOpen, "error: cannot open the file: {1}"},
     {TextId::CannotRead, "error: cannot read the file: {1}"},
+    {TextId::LineTooLong, "error: the line is too long (limit {2} bytes): {1}"},
     {TextId::NotOfFormat, "error: not in the {1} format: {2}"},
     {TextId::CannotWrite, "error: cannot write the output file: {1}"},
     {TextId::StandardOutput, "standard output"},

@@ -44,7 +44,9 @@ int command_line_error(std::FILE* err, const std::string& message,
 OutputReports command_reports(std::FILE* err, std::string_view output);
 
 // What standard error gets when memory runs out outside a run:
-// エラー：メモリが足りません。 in the console's encoding.
+// エラー：メモリが足りません。 in the console's encoding; in UTF-8 where
+// DCR_CONSOLE=utf-8 asks for it, even where the console could not be
+// opened so for want of memory.
 std::string no_memory_report();
 
 namespace message {
@@ -101,6 +103,10 @@ std::string see_help(std::string_view command);
 std::string cannot_open(std::string_view file);
 // Reading an input file failed: エラー：ファイルを読めません：FILE
 std::string cannot_read(std::string_view file);
+// A line of a catalogue longer than the longest taken (MAX bytes):
+// エラー：行が長すぎます（上限 MAX バイト）：FILE:LINE
+std::string line_too_long(std::string_view file, long line,
+                          std::size_t max_bytes);
 // An input file is not of the format named: エラー：FORMAT の形式ではありません：FILE
 std::string not_of_format(std::string_view format, std::string_view file);
 // The output cannot be created, written or put in place: エラー：出力ファイルに書き込めません：FILE

@@ -45,6 +45,7 @@ enum class TextId {
   // The files of import, export and chance; {1} the file.
   CannotOpen,
   CannotRead,
+  LineTooLong,  // {1} the file and line ("FILE:LINE"), {2} the longest taken
   NotOfFormat,  // {1} the format, {2} the file
   CannotWrite,
   StandardOutput,  // how the messages name standard output
