@@ -755,4 +755,57 @@ TEST(CatalogueEndToEnd, LinesBeyondOneMebibyteAreRefused) {
       << run.error;
 }
 
+// The MDC reader holds every solution until the file's end, where it
+// chooses: a list of 300,000 showers (25 MB) in an address space of 20 MB
+// ends with the memory report, exit status 1, the old table kept and no
+// temporary file; never an abort.
+TEST(CatalogueEndToEnd, MdcListBeyondTheMemoryEndsWithTheReport) {
+  if (program_is_windows() || !threads_can_be_refused())
+    GTEST_SKIP() << "address-space limits of the Linux program without a "
+                    "sanitizer";
+  std::string geminids;
+  {
+    std::istringstream rows(read_file((kCatalogues / "streamfulldata.csv").string()));
+    std::string row;
+    while (std::getline(rows, row))
+      if (row.starts_with("22|4|0|GEM|")) geminids = row;
+  }
+  std::vector<std::string> fields;
+  {
+    std::istringstream row(geminids);
+    std::string field;
+    while (std::getline(row, field, '|')) fields.push_back(trimmed(field));
+  }
+  ASSERT_EQ(26u, fields.size());
+  for (const std::size_t name_and_notes : {4, 5, 22, 23, 24, 25})
+    fields[name_and_notes].clear();
+  TempDir dir;
+  {
+    std::FILE* file = std::fopen(dir.file("showers.csv").c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    for (int n = 0; n < 300000; ++n) {
+      fields[1] = std::to_string(n % 1000);
+      fields[3] = std::string("Z") + char('A' + n / 1000 / 26) +
+                  char('A' + n / 1000 % 26);
+      std::string row;
+      for (std::size_t k = 0; k < fields.size(); ++k)
+        row += (k > 0 ? "|" : "") + fields[k];
+      row += "\n";
+      ASSERT_EQ(row.size(), std::fwrite(row.data(), 1, row.size(), file));
+    }
+    ASSERT_EQ(0, std::fclose(file));
+  }
+  write_file(dir.file("t.txt"), "old table\r\n");
+  const auto before = files_in(dir.path());
+  ProgramLimits limits;
+  limits.address_space = 20000LL * 1024;
+  const ProgramRun run = run_program_with_limits(
+      dir.path(), {"import", "mdc", "-o", "t.txt", "showers.csv"}, limits,
+      "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
+  EXPECT_EQ(1, run.exit_status);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ("エラー：メモリが足りません。\r\n", run.error);
+  EXPECT_TRUE(before == files_in(dir.path()));
+}
+
 }  // namespace

@@ -498,9 +498,13 @@ TEST(WriteContractEndToEnd, OutputNamesOfUpTo255BytesAreWritten) {
     fs::remove(dir.file("short.out"));
     for (const std::size_t length : {241, 255}) {
       SCOPED_TRACE(arguments[0] + " " + std::to_string(length));
-      // a name of Japanese characters (3 bytes each in UTF-8) and letters
+      // a name of Japanese characters (3 bytes each in UTF-8) and letters;
+      // of letters alone under wine, where the program counts the code
+      // page 932 bytes of a name (2 a character) and Linux the UTF-8 ones
+      // (Windows' own limit is 255 UTF-16 units)
       std::string name;
-      while (name.size() + 3 <= length - 4) name += "流";
+      while (!program_is_windows() && name.size() + 3 <= length - 4)
+        name += "流";
       name += std::string(length - 4 - name.size(), 'x') + ".out";
       ASSERT_EQ(length, name.size());
       arguments.back() = name;
@@ -513,32 +517,53 @@ TEST(WriteContractEndToEnd, OutputNamesOfUpTo255BytesAreWritten) {
   }
 }
 
-// Memory too short to load the conversion to UTF-8 (iconv's modules), up
-// to a little more than an import needs: where DCR_CONSOLE=utf-8 asks for
-// UTF-8, the report comes in UTF-8, never in code page 932.
-TEST(WriteContractScarceMemory, MemoryReportInUtf8WhereAskedFor) {
+// True when the bytes are UTF-8 throughout (a code page 932 message is not).
+bool is_utf8_text(const std::string& bytes) {
+  for (std::size_t k = 0; k < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[k]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2
+                               : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || k + length > bytes.size()) return false;
+    for (std::size_t i = 1; i < length; ++i)
+      if ((static_cast<unsigned char>(bytes[k + i]) >> 6) != 0x2) return false;
+    k += length;
+  }
+  return true;
+}
+
+// Address spaces from a little less than the program loads in to a little
+// more than a run needs, where memory is also too short to load the
+// conversion to UTF-8 (iconv's modules): where DCR_CONSOLE=utf-8 asks for
+// UTF-8, every message comes in UTF-8 (in English when nothing converts the
+// Japanese texts), never in code page 932.
+TEST(WriteContractScarceMemory, MessagesInUtf8WhereAskedForAtTheSmallestLimits) {
   if (program_is_windows() || !threads_can_be_refused())
     GTEST_SKIP() << "address-space limits of the Linux program without a "
                     "sanitizer";
   TempDir dir;
   set_up(dir);
-  int reports = 0;
-  for (long long kib = 5600; kib <= 8400; kib += 100) {
-    SCOPED_TRACE(std::to_string(kib) + " KiB");
-    ProgramLimits limits;
-    limits.address_space = kib * 1024;
-    const ProgramRun run = run_program_with_limits(
-        dir.path(), {"import", "gmn", "-o", "out.txt", kGmn}, limits,
-        "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
-    if (run.exit_status == 127) continue;  // the program did not load
-    if (run.exit_status == 1) {
-      EXPECT_EQ("エラー：メモリが足りません。\r\n", run.error);
-      ++reports;
-    } else {
-      EXPECT_EQ(0, run.exit_status) << run.error;
+  const std::vector<std::vector<std::string>> commands = {
+      {"annotate", "lyrids.txt"},
+      {"import", "gmn", "-o", "out.txt", kGmn},
+      {"export", "-o", "out.csv", "table.DCR"},
+      {"chance", "-o", "chance.csv", "--realisations", "19", "KIDO-OYA.out",
+       "KIDO-ALL.out"},
+  };
+  for (const auto& arguments : commands) {
+    int failures = 0;
+    for (long long kib = 5600; kib <= 8000; kib += 200) {
+      SCOPED_TRACE(arguments[0] + " at " + std::to_string(kib) + " KiB");
+      ProgramLimits limits;
+      limits.address_space = kib * 1024;
+      const ProgramRun run = run_program_with_limits(
+          dir.path(), arguments, limits, "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
+      if (run.exit_status == 127) continue;  // the program did not load
+      EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1) << run.error;
+      EXPECT_TRUE(is_utf8_text(run.error)) << run.error;
+      if (run.exit_status == 1) ++failures;
     }
+    EXPECT_GT(failures, 0) << arguments[0] << ": no limit that it fails at";
   }
-  EXPECT_GT(reports, 0) << "no limit that the report comes at";
 }
 
 }  // namespace

@@ -78,14 +78,6 @@ OutputReports command_reports(std::FILE* err, std::string_view output) {
 }
 
 std::string no_memory_report() {
-  // Where DCR_CONSOLE=utf-8 asks for UTF-8, the Japanese report is kept in
-  // UTF-8 as well: memory too short to load iconv's modules leaves the
-  // conversion of the other messages undone, never this one.
-  // エラー：メモリが足りません。
-  if (console_forced_utf8() && message_language() == Language::Japanese)
-    return "\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc\xef\xbc\x9a\xe3\x83\xa1\xe3\x83"
-           "\xa2\xe3\x83\xaa\xe3\x81\x8c\xe8\xb6\xb3\xe3\x82\x8a\xe3\x81\xbe\xe3"
-           "\x81\x9b\xe3\x82\x93\xe3\x80\x82\r\n";
   return console_bytes(ConsoleChannel::Error,
                        message::failure(FailureKind::NoMemory) + "\r\n");
 }

@@ -44,9 +44,7 @@ int command_line_error(std::FILE* err, const std::string& message,
 OutputReports command_reports(std::FILE* err, std::string_view output);
 
 // What standard error gets when memory runs out outside a run:
-// エラー：メモリが足りません。 in the console's encoding; in UTF-8 where
-// DCR_CONSOLE=utf-8 asks for it, even where the console could not be
-// opened so for want of memory.
+// エラー：メモリが足りません。 in the console's encoding.
 std::string no_memory_report();
 
 namespace message {
