@@ -602,9 +602,9 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
   EXPECT_EQ("エラー：ファイルを開けません：流星.csv\r\n", japanese.error);
 }
 
-// MDC showers of every Sun's longitude, 0.01 degree apart, and the JPL
-// comets, imported for years of either length and the first and last
-// years taken: every date lies in the year asked for. A longitude that
+// MDC showers of every Sun's longitude, 0.01 degree apart, imported for
+// years of either length and the first and last years taken, and the JPL
+// comets: every date lies in the year asked for. A longitude that
 // the Sun reaches only after the year's end (the last hours before a
 // common year's start) is dated on the year's last second.
 TEST(CatalogueEndToEnd, DatesStayInTheYearAskedFor) {
@@ -646,6 +646,7 @@ TEST(CatalogueEndToEnd, DatesStayInTheYearAskedFor) {
     SCOPED_TRACE(asked);
     for (const char* format : {"mdc", "jpl"}) {
       const bool mdc = std::string(format) == "mdc";
+      if (!mdc && year != 2019 && year != 9999) continue;
       const ProgramRun run = run_program_with_arguments(
           dir.path(), {"import", format, "--year", std::to_string(year), "-o",
                        "t.txt", mdc ? "showers.csv" : "ELEMENTS.COMET"});

@@ -136,18 +136,21 @@ TEST(WriteContractFaults, InterruptedCommandsLeaveTheOldOutputs) {
     std::vector<std::string> arguments;
     const char* stall;  // the open that waits: name suffix and count
     const char* named;  // in the report
+    bool staged;        // the temporary files are made by then (no
+                        // command makes them before its inputs open)
   } cases[] = {
       // The second input opens after both temporary files were made.
       {"import with its map",
        {"import", "gmn", "--qzn", "-o", "out.txt", kGmn, "second.txt"},
-       "second.txt:2", "out.txt"},
+       "second.txt:2", "out.txt", true},
       {"export", {"export", "-o", "out.csv", "table.DCR"}, "table.DCR:1",
-       "out.csv"},
+       "out.csv", false},
       {"chance", {"chance", "-o", "out.csv", "KIDO-OYA.out", "KIDO-ALL.out"},
-       "KIDO-ALL.out:1", "out.csv"},
-      {"annotate", {"annotate", "lyrids.txt"}, "lyrids.txt:1", "lyrids.DCR"},
+       "KIDO-ALL.out:1", "out.csv", false},
+      {"annotate", {"annotate", "lyrids.txt"}, "lyrids.txt:1", "lyrids.DCR",
+       false},
       {"match", {"match", "KIDO-OYA.out", "KIDO-ALL.out"}, "KIDO-ALL.out:1",
-       "KIDO-DCR.out"},
+       "KIDO-DCR.out", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +165,10 @@ TEST(WriteContractFaults, InterruptedCommandsLeaveTheOldOutputs) {
                          " DCR_FAULT_STALL_MARK=" + mark),
         c.arguments);
     ASSERT_TRUE(wait_until([&] { return fs::exists(mark); }));
+    bool temporaries = false;
+    for (const auto& [name, bytes] : files_in(dir.path()))
+      temporaries = temporaries || name.find(".dcr-tmp-") != std::string::npos;
+    EXPECT_EQ(c.staged, temporaries);
     program.signal(SIGTERM);
     const ProgramRun run = program.finish();
     EXPECT_EQ(SIGTERM, run.signal);
