@@ -62,7 +62,9 @@ Options
 
 constexpr char kAfter[] = R"(
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
-with a parent of its own.
+with a parent of its own. PARENTS and LIST are read by positions: a pipe,
+or "-", cannot be read. With -o - the CSV goes to standard output in place
+of the table.
 
 On a terminal, standard error shows the progress in one line written over
 in place; then it gets a summary line or what went wrong, in the language
@@ -160,12 +162,24 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
         kCommand);
 
   const std::string parents_name(operands[0]), list_name(operands[1]);
+  // -o -: the CSV goes to standard output, in place of the table.
+  const bool csv_file = output && *output != kStandardStream;
   // Armed for the whole run; the CSV's temporary file is made once the
   // report is computed.
   OutputSet outputs(command_reports(
-      err, output ? *output : message::standard_output()));
+      err, csv_file ? *output : message::standard_output()));
+  // Both files are read by positions, and again where memory runs short:
+  // neither can come from a pipe.
+  for (const std::string_view input : operands) {
+    if (input == kStandardStream || names_a_stream(std::string(input).c_str())) {
+      write_message(err, message::cannot_read(input == kStandardStream
+                                                  ? message::standard_input()
+                                                  : std::string(input)));
+      return 1;
+    }
+  }
   for (const std::string& input : {parents_name, list_name}) {
-    if (output && same_file(output->c_str(), input.c_str())) {
+    if (csv_file && same_file(output->c_str(), input.c_str())) {
       write_message(err, message::output_is_input(input));
       return 1;
     }
@@ -198,7 +212,7 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   // The CSV first: when it cannot be written, nothing is reported.
-  if (output) {
+  if (csv_file) {
     std::FILE* csv = outputs.stage(*output);
     if (csv != nullptr &&
         !write_whole(csv, report_csv(result.heading, result.jobs,
@@ -211,8 +225,13 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return 1;
     }
   }
-  if (!write_whole(out,
-                 report_table(result.heading, result.jobs, result.estimates))) {
+  const bool csv_out = output && !csv_file;
+  if (!write_whole(out, csv_out ? report_csv(result.heading, result.jobs,
+                                              result.estimates)
+                                : report_table(result.heading, result.jobs,
+                                               result.estimates))) {
+    outputs.abandon();
+    end_if_reader_gone(out);
     write_message(err, message::cannot_write(message::standard_output()));
     return 1;
   }
