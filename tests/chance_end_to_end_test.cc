@@ -128,12 +128,12 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
   EXPECT_EQ(members, read_file(dir + "/one.m.csv"));
   if (program_is_windows()) {
     const ProgramRun linux_run = run_linux_program_with_arguments(
-        dir, {"chance", "-o", "linux.csv", "--members", "linux.m.csv",
+        dir, {"chance", "-o", "linux.csv", "--members", "members.csv",
               "KIDO-OYA.out", "KIDO-ALL.out"});
     EXPECT_EQ(linux_run.console, one.console);
     EXPECT_EQ(linux_run.error, eight.error);
     EXPECT_EQ(read_file(dir + "/linux.csv"), csv);
-    EXPECT_EQ(read_file(dir + "/linux.m.csv"), members);
+    EXPECT_EQ(read_file(dir + "/members.csv"), members);
   }
 
   EXPECT_EQ(0u, one.console.find("dcr chance: 199 realisations, seed 1, 1034 "

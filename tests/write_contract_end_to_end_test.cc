@@ -205,6 +205,45 @@ TEST(WriteContractEndToEnd, OutputThatIsADirectoryIsNamed) {
   }
 }
 
+// Two outputs of a run under one name, the later of which would replace
+// the earlier (a report or a run's output lost without a word): refused,
+// the old file kept.
+TEST(WriteContractEndToEnd, TwoOutputsOfOneNameAreRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* named;
+  } cases[] = {
+      {{"chance", "-o", "out.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv"},
+      // another spelling of the same file
+      {{"chance", "-o", "out.csv", "--members", "./out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "./out.csv"},
+      {{"match", "-o", "out.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv"},
+      {{"streams", "-o", "out.csv", "--members", "out.csv", "KIDO-ALL.out"},
+       "out.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.named);
+    TempDir dir;
+    set_up(dir);
+    const auto before = files_in(dir.path());
+    const ProgramRun run = run_program_with_arguments(dir.path(), c.arguments);
+    EXPECT_EQ(1, run.exit_status);
+    // エラー：出力ファイルに書き込めません：NAME
+    EXPECT_TRUE(run.error.ends_with(
+        "\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b"
+        "\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
+        "\x81" "F" + std::string(c.named) + "\r\n"))
+        << run.error;
+    EXPECT_EQ("", run.console);
+    EXPECT_EQ("", changed_files(before, dir.path()));
+  }
+}
+
 }  // namespace
 
 namespace {
