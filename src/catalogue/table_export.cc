@@ -96,16 +96,20 @@ std::string text_cell(std::string_view text) {
 }
 
 std::optional<TableKind> find_table_kind(RecordReader& table,
-                                         bool* has_orbit_line) {
+                                         bool* has_orbit_line,
+                                         std::vector<LineBuffer>* kept) {
   *has_orbit_line = false;
   LineBuffer line;
   int empty_lines = 0;
   CriterionMode mode;
   while (table.read(line)) {
+    if (kept != nullptr) kept->push_back(line);
     if (classify_line(line, &mode) == LineKind::Orbit) {
       *has_orbit_line = true;
       LineBuffer next;
-      if (table.read(next) && is_label_line(next)) return TableKind::Annotated;
+      const bool more = table.read(next);
+      if (more && kept != nullptr) kept->push_back(next);
+      if (more && is_label_line(next)) return TableKind::Annotated;
       if (empty_lines >= 2) return TableKind::TwoFile;
       return std::nullopt;
     }

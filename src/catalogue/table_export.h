@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orbit_types.h"
 #include "table/record_io.h"
@@ -48,9 +49,12 @@ enum class TableKind {
 // in a .DCR, preceded by two empty lines in a KIDO-DCR.out.
 //   returns no kind when the table has no orbit line, or when its first
 //   orbit line shows neither (a table the tool did not write)
-// Reads the table to its second orbit line at most; the caller rewinds it.
+// Reads the table to its second orbit line at most; the caller rewinds it,
+// or, for a stream that cannot be rewound (standard input), has the lines
+// read kept in *kept.
 std::optional<TableKind> find_table_kind(RecordReader& table,
-                                         bool* has_orbit_line);
+                                         bool* has_orbit_line,
+                                         std::vector<LineBuffer>* kept = nullptr);
 
 // A CSV cell of code page 932 text as it stands: the text in UTF-8, its
 // control bytes made "?", quoted (RFC 4180) when it holds a comma or a

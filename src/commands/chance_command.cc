@@ -67,7 +67,9 @@ Options
 
 constexpr char kAfter[] = R"(
 A LIST with a ZEMLO line is refused: in a two-file run it starts a section
-with a parent of its own.
+with a parent of its own. PARENTS and LIST are read by positions: a pipe,
+or "-", cannot be read. With -o - the CSV goes to standard output in place
+of the table.
 
 On a terminal, standard error shows the progress in one line written over
 in place; then it gets a summary line or what went wrong, in the language
@@ -202,13 +204,14 @@ bool take_shares(std::vector<ParentEstimate>& estimates, std::size_t pairs,
   return at == pairs;
 }
 
-// Stages and writes the outputs of the run: REPORT.csv and the membership
+// Stages and writes the outputs of the run: REPORT.csv (csv_file: not to
+// standard output) and the membership
 // table, put in place together.
 //   returns false after writing the message; no output is left then
-bool write_outputs(const ChanceSettings& settings, ChanceResult& result,
-                   MembersOutput* members, OutputSet& outputs,
-                   std::FILE* err) {
-  if (settings.output) {
+bool write_outputs(const ChanceSettings& settings, bool csv_file,
+                   ChanceResult& result, MembersOutput* members,
+                   OutputSet& outputs, std::FILE* err) {
+  if (csv_file) {
     std::FILE* csv = outputs.stage(*settings.output);
     if (csv == nullptr ||
         !write_whole(csv, report_csv(result.heading, result.jobs,
@@ -262,14 +265,33 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
       return command_line_error(err, message::needs_members(name), kCommand);
 
   const std::string parents_name(operands[0]), list_name(operands[1]);
+  for (const auto& [file, name] :
+       {std::pair{&settings.members_csv, "--members"},
+        std::pair{&settings.parents_map, "--parents-map"},
+        std::pair{&settings.list_map, "--list-map"}})
+    if (*file == kStandardStream)
+      return command_line_error(err, message::no_standard_stream(name),
+                                kCommand);
+  // -o -: the CSV goes to standard output, in place of the table.
+  const bool csv_file = output && *output != kStandardStream;
   // Armed for the whole run; the CSVs' temporary files are made once the
   // report is computed.
   OutputSet outputs(command_reports(
-      err, output                 ? *output
+      err, csv_file               ? *output
            : settings.members_csv ? *settings.members_csv
                                   : message::standard_output()));
+  // Both files are read by positions, and again where memory runs short:
+  // neither can come from a pipe.
+  for (const std::string_view input : operands) {
+    if (input == kStandardStream || names_a_stream(std::string(input).c_str())) {
+      write_message(err, message::cannot_read(input == kStandardStream
+                                                  ? message::standard_input()
+                                                  : std::string(input)));
+      return 1;
+    }
+  }
   for (const std::string& input : {parents_name, list_name}) {
-    if (output && same_file(output->c_str(), input.c_str())) {
+    if (csv_file && same_file(output->c_str(), input.c_str())) {
       write_message(err, message::output_is_input(input));
       return 1;
     }
@@ -313,12 +335,17 @@ int chance_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   // The CSVs first: when they cannot be written, nothing is reported.
-  if ((output || members) &&
-      !write_outputs(settings, result, members ? &*members : nullptr, outputs,
-                     err))
+  if ((csv_file || members) &&
+      !write_outputs(settings, csv_file, result,
+                     members ? &*members : nullptr, outputs, err))
     return 1;
-  if (!write_whole(out,
-                 report_table(result.heading, result.jobs, result.estimates))) {
+  const bool csv_out = output && !csv_file;
+  if (!write_whole(out, csv_out ? report_csv(result.heading, result.jobs,
+                                              result.estimates)
+                                : report_table(result.heading, result.jobs,
+                                               result.estimates))) {
+    outputs.abandon();
+    end_if_reader_gone(out);
     write_message(err, message::cannot_write(message::standard_output()));
     return 1;
   }

@@ -31,8 +31,10 @@ constexpr char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE..
 
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
 column-header line, then one orbit line per record of the FILEs, to OUT or to
-standard output. Standard error gets one line: how many records were read,
-written and skipped, and why, with the first few places (file:line).
+standard output (also for -o -, which leaves no name for OUT.map); a FILE
+"-" (or FORMAT:-) is standard input. Standard error gets one line: how many
+records were read, written and skipped, and why, with the first few places
+(file:line).
 A FILE written FORMAT:FILE is read in that format (gmn:traj.txt), any other
 in the FORMAT that comes first, so one table can hold catalogues of several
 formats, its lines numbered once.
@@ -236,11 +238,22 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                               kCommand);
   if (settings->choice.all_solutions && settings->choice.adno)
     return command_line_error(err, message::solutions_or_adno(), kCommand);
+  const char* map_option = settings->qzn ? "--qzn" : "--map";
+  // -o - is standard output, which leaves OUT.map without a name.
+  const bool to_standard_output = settings->output == kStandardStream;
+  if (to_standard_output) settings->output.reset();
+  if ((settings->qzn || settings->map) && to_standard_output)
+    return command_line_error(err, message::needs_named_output(map_option),
+                              kCommand);
   if ((settings->qzn || settings->map) && !settings->output)
-    return command_line_error(
-        err, message::needs_output(settings->qzn ? "--qzn" : "--map"), kCommand);
+    return command_line_error(err, message::needs_output(map_option), kCommand);
   if (settings->files.empty())
     return command_line_error(err, message::no_file(), kCommand);
+  if (std::count_if(settings->files.begin(), settings->files.end(),
+                    [](const ImportFile& file) {
+                      return file.name == kStandardStream;
+                    }) > 1)
+    return command_line_error(err, message::standard_input_twice(), kCommand);
   return kGoOn;
 }
 
@@ -252,6 +265,8 @@ bool check_inputs(const ImportSettings& settings, std::FILE* err) {
   std::string line;
   for (const ImportFile& input : settings.files) {
     const std::string& name = input.name;
+    // Standard input is read once: its format shows as it is imported.
+    if (name == kStandardStream) continue;
     // the rename at the end would put the table in its place
     if (settings.output &&
         (same_file(settings.output->c_str(), name.c_str()) ||
@@ -301,11 +316,14 @@ class TableWriter {
     table_.write_record(kTableHeaderLine.data(), kTableHeaderLine.size());
   }
 
-  void take(const ReadOutcome& outcome, const std::string& file) {
+  // `file` as the command line named it, for the map; `shown` as the
+  // messages name it.
+  void take(const ReadOutcome& outcome, const std::string& file,
+            const std::string& shown) {
     if (too_many_) return;
     ++tally_.read;
     if (!outcome.ok) {
-      skip(outcome.reason, outcome.line, file);
+      skip(outcome.reason, outcome.line, shown);
       return;
     }
     CatalogueRecord record = outcome.record;
@@ -318,7 +336,7 @@ class TableWriter {
       record.id = qzn_id(qzn_count_++);
     }
     if (!format_orbit_line(record, &line_)) {
-      skip(SkipReason::OutOfRange, outcome.line, file);
+      skip(SkipReason::OutOfRange, outcome.line, shown);
       return;
     }
     table_.write_record(line_.data(), line_.size());
@@ -396,28 +414,37 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string line;
   for (const ImportFile& input : settings.files) {
     const std::string& name = input.name;
-    std::FILE* file = open_for_reading(name.c_str());
+    const bool standard = name == kStandardStream;
+    const std::string shown = standard ? message::standard_input() : name;
+    std::FILE* file = standard ? stdin : open_for_reading(name.c_str());
     if (file == nullptr) {
       write_message(err, message::cannot_open(name));
       return 1;
     }
     LineSource lines(file);
     CatalogueReader reader(input.format, settings.choice);
-    progress.begin_file(message::progress_importing(input.name), file);
+    progress.begin_file(message::progress_importing(shown), file);
     while (!writer.too_many() && lines.next(&line)) {
       if (lines.line_number() % kProgressLines == 0) progress.advance_in_file();
       reader.feed(line, lines.line_number(), &outcomes);
-      for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+      for (const ReadOutcome& outcome : outcomes)
+        writer.take(outcome, name, shown);
       outcomes.clear();
     }
     reader.finish(&outcomes);
-    for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+    for (const ReadOutcome& outcome : outcomes)
+      writer.take(outcome, name, shown);
     outcomes.clear();
     const bool failed = lines.failed();
     progress.clear();
-    std::fclose(file);
+    if (!standard) std::fclose(file);
     if (failed) {
-      write_message(err, message::cannot_read(name));
+      write_message(err, message::cannot_read(shown));
+      return 1;
+    }
+    // What check_inputs found of the files before the table was begun.
+    if (standard && !reader.recognised()) {
+      write_message(err, message::not_of_format(input.format_name, shown));
       return 1;
     }
     if (writer.too_many()) {

@@ -3,7 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,90 @@ TEST(Criteria, GoldenDigestOfTableOrbits) {
     add(s_of(r, o));
   }
   EXPECT_EQ(0x9ec08a5caa93301fu, digest);
+}
+
+// Values published with their elements, to the digits published: half a
+// unit of the last digit, and 2^-22 of the value more for the elements and
+// the value rounded to float. Elements: q, e, i, Ω, ω (degrees, as
+// published); the values D, D' and D_H, "" where none is published.
+//   Jopek (1993), Icarus 106, 603, Table 1: one reference orbit against
+//     three with the same D or the same D'.
+//   252P/LINEAR, P/2016 BA14 (PANSTARRS) and 1P/Halley.
+//   The node-sign pair: Ω 350° and -10° are one node; D_H is the same only
+//     when the crossing term changes sign past 180° of node difference.
+TEST(Criteria, PublishedValues) {
+  struct Elements {
+    double q, e, incl, node, arg_peri;
+  };
+  const Elements jopek{0.95, 0.7457, 30, 45, 152};
+  const Elements p252{1.00097003, 0.671813410097529, 10.41045416,
+                      190.93492189, 343.32963355};
+  const Elements ba14{1.01345464, 0.6650394891797625, 18.89502003,
+                      180.51874455, 351.92333244};
+  const Elements halley{0.60100362, 0.9663712597171566, 162.21355489,
+                        59.06301115, 111.98929651};
+  const Elements node_sign{0.5, 0.7, 15, 10, 150};
+  const struct {
+    Elements reference, current;
+    const char* d;
+    const char* d_prime;
+    const char* d_h;
+  } cases[] = {
+      {jopek, {0.95, 0.9335, 32, 42, 153.694}, "0.193", "0.113", ""},
+      {jopek, {0.95, 0.5954, 32, 46, 150.000}, "0.155", "0.113", ""},
+      {jopek, {0.95, 0.5568, 32, 46, 149.339}, "0.193", "0.146", ""},
+      {p252, ba14, "0.15598291", "0.0502142", "0.15560596"},
+      {halley, p252, "2.24077662", "1.14268444", "2.21888313"},
+      {halley, ba14, "2.50705989", "1.1268579", "2.48606116"},
+      {node_sign, {0.5, 0.7, 15, 350, 190}, "", "", "0.26675"},
+      {node_sign, {0.5, 0.7, 15, -10, 190}, "", "", "0.26675"},
+  };
+  const auto terms = [](const Elements& o) {
+    const double rad = kAngles.rad;
+    return orbit_terms({float(o.e), float(o.q), float(o.arg_peri * rad),
+                        float(o.node * rad), float(o.incl * rad)},
+                       kAngles);
+  };
+  const auto near = [](const char* published, float value) {
+    if (*published == 0) return ::testing::AssertionSuccess();
+    const std::string text = published;
+    const int digits = int(text.size() - text.find('.') - 1);
+    const double want = std::stod(text);
+    const double tolerance =
+        0.5 * std::pow(10.0, -digits) + std::ldexp(std::fabs(want), -22);
+    if (std::fabs(double(value) - want) <= tolerance)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "want " << published << " got " << std::setprecision(9)
+           << value;
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const OrbitTerms r = terms(c.reference), o = terms(c.current);
+    EXPECT_TRUE(near(c.d, criterion_d(r, o, kAngles))) << "D, pair " << n;
+    EXPECT_TRUE(near(c.d_prime, criterion_d_prime(r, o, 1, kAngles)))
+        << "D', pair " << n;
+    EXPECT_TRUE(near(c.d_h, criterion_d_h(r, o, kAngles))) << "D_H, pair " << n;
+    EXPECT_TRUE(near(c.d_h, criterion_d_h(o, r, kAngles)))
+        << "D_H reversed, pair " << n;
+    ++n;
+  }
+}
+
+TEST(CriterionDH, EqualPerihelionDistancesGiveD) {
+  // The q term is the only difference: 0 in both when q0 = q.
+  for (const OrbitElements& c : kSamples) {
+    OrbitElements same_q = c;
+    same_q.q = kEtaAquariid.q;
+    const OrbitTerms r = orbit_terms(kEtaAquariid, kAngles);
+    const OrbitTerms o = orbit_terms(same_q, kAngles);
+    EXPECT_EQ(criterion_d(r, o, kAngles), criterion_d_h(r, o, kAngles));
+  }
+  const OrbitTerms r = orbit_terms(kEtaAquariid, kAngles);
+  EXPECT_EQ(0.0f, criterion_d_h(r, r, kAngles));
+  // q0 + q = 0: no value.
+  const OrbitTerms zero = orbit_terms(orbit(0.5f, 0, 10, 20, 30), kAngles);
+  EXPECT_EQ("****", shown(criterion_d_h(zero, zero, kAngles)));
 }
 
 TEST(Criteria, TenfoldWeightsNeverGiveLess) {

@@ -111,6 +111,18 @@ TEST(OrbitTerms, HoldWhatEachCriterionFills) {
               std::bit_cast<std::uint64_t>(dp.cos_incl));
     EXPECT_TRUE(same(all.lambda, dp.lambda));
     EXPECT_TRUE(same(all.peri_longitude, s.peri_longitude));
+    OrbitTerms n;
+    n.elements = o;
+    fill_d_n_terms(n, kAngles);
+    EXPECT_EQ(all.meets_earth, n.meets_earth);
+    EXPECT_TRUE(same(all.u, n.u));
+    EXPECT_TRUE(same(all.cos_theta, n.cos_theta));
+    EXPECT_TRUE(same(all.phi, n.phi));
+    EXPECT_TRUE(same(all.earth_longitude, n.earth_longitude));
+    // Defined exactly when the orbit meets the Earth.
+    EXPECT_EQ(n.meets_earth, !std::isnan(n.u) && !std::isnan(n.cos_theta) &&
+                                 !std::isnan(n.phi) &&
+                                 !std::isnan(n.earth_longitude));
   }
 }
 

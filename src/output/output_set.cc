@@ -112,4 +112,8 @@ void OutputSet::abandon() {
   staged_count_ = 0;
   release_interruption();
   armed_ = false;
+  // Whatever failed, a reader that went away ends the program: nothing
+  // could tell it anyway. (The runs write their blocks past the stream's
+  // own buffer, so its error flag does not tell a failed write.)
+  for (std::FILE* stream : streams_) end_if_reader_gone(stream);
 }
