@@ -105,6 +105,12 @@ TEST(WriteContractFaults, GroupedOutputsAppearTogetherOrNotAtAll) {
       {"match --members",
        {"match", "--members", "out.csv", "KIDO-OYA.out", "KIDO-ALL.out"},
        "out.csv", true, "エラー：既存の出力ファイルを削除できません：out.csv\r\n"},
+      // The report's CSV is in place when the membership table's rename
+      // fails: it goes back.
+      {"chance --members",
+       {"chance", "-o", "chance.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv", true, "エラー：出力ファイルに書き込めません：out.csv\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,6 +212,45 @@ TEST(WriteContractEndToEnd, OutputThatIsADirectoryIsNamed) {
   }
 }
 
+// Two outputs of a run under one name, the later of which would replace
+// the earlier (a report or a run's output lost without a word): refused,
+// the old file kept.
+TEST(WriteContractEndToEnd, TwoOutputsOfOneNameAreRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* named;
+  } cases[] = {
+      {{"chance", "-o", "out.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv"},
+      // another spelling of the same file
+      {{"chance", "-o", "out.csv", "--members", "./out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "./out.csv"},
+      {{"match", "-o", "out.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv"},
+      {{"streams", "-o", "out.csv", "--members", "out.csv", "KIDO-ALL.out"},
+       "out.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.named);
+    TempDir dir;
+    set_up(dir);
+    const auto before = files_in(dir.path());
+    const ProgramRun run = run_program_with_arguments(dir.path(), c.arguments);
+    EXPECT_EQ(1, run.exit_status);
+    // エラー：出力ファイルに書き込めません：NAME
+    EXPECT_TRUE(run.error.ends_with(
+        "\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b"
+        "\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
+        "\x81" "F" + std::string(c.named) + "\r\n"))
+        << run.error;
+    EXPECT_EQ("", run.console);
+    EXPECT_EQ("", changed_files(before, dir.path()));
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -264,6 +309,8 @@ TEST(WriteContractScarceMemory, NoAbortUnderAnyLimit) {
       {"export", "-o", "out.csv", "table.DCR"},
       {"chance", "-o", "chance.csv", "--realisations", "19", "KIDO-OYA.out",
        "KIDO-ALL.out"},
+      {"chance", "-o", "chance.csv", "--members", "members.csv",
+       "--realisations", "19", "KIDO-OYA.out", "KIDO-ALL.out"},
   };
   TempDir reference;
   set_up(reference);
@@ -313,11 +360,12 @@ TEST(WriteContractScarceMemory, ChanceTakesFewerThreadsWhenMemoryIsShort) {
   write_repeated(dir.file("list.out"),
                  read_file((kExamples / "twofile" / "KIDO-ALL.out").string()),
                  130);  // 134,420 orbit lines, 11 MB
+  // The membership table too: the run that begins again begins it anew.
   const std::vector<std::string> arguments = {
       "chance", "--realisations", "5", "p.out", "list.out"};
   std::vector<std::string> one = arguments, eight = arguments;
-  one.insert(one.begin() + 1, {"--threads", "1"});
-  eight.insert(eight.begin() + 1, {"--threads", "8"});
+  one.insert(one.begin() + 1, {"--threads", "1", "--members", "one.csv"});
+  eight.insert(eight.begin() + 1, {"--threads", "8", "--members", "eight.csv"});
   const ProgramRun free_run = run_program_with_arguments(dir.path(), one);
   ASSERT_EQ(0, free_run.exit_status);
   ProgramLimits limits;
@@ -326,6 +374,7 @@ TEST(WriteContractScarceMemory, ChanceTakesFewerThreadsWhenMemoryIsShort) {
       run_program_with_limits(dir.path(), eight, limits);
   EXPECT_EQ(0, short_run.exit_status) << short_run.error;
   EXPECT_TRUE(free_run.console == short_run.console);
+  EXPECT_TRUE(read_file(dir.file("one.csv")) == read_file(dir.file("eight.csv")));
 }
 
 // --help and --version whose text cannot be written: a file beyond the

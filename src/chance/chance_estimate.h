@@ -36,6 +36,10 @@ struct ChanceOptions {
   std::uint64_t seed = 1;            // S
   // Advanced to the count of realisations done, where given.
   ProgressLine* progress = nullptr;
+  // Where given, gets the pairs of parents and the orbit lines they keep,
+  // for the membership table (RealisationPass::prepare); emptied when the
+  // run begins.
+  MemberTable* members = nullptr;
 };
 
 // What the report says of one parent.

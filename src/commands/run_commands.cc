@@ -352,7 +352,8 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   if (members) {
-    if (!members->write(*group, err)) return 1;
+    if (!members->write(*group, err, {}, nullptr, arguments.threads))
+      return 1;
     if (!group->commit()) {
       write_message(err, message::run_failed(group->failure(),
                                              group->failed_name()));
