@@ -1,6 +1,8 @@
 // The stream search (dcr streams): the pairs and the groups at D <= 0.1
 //   (a) on the real catalogue of 132,215 CAMS and GMN orbits (or the list
-//       named as the first argument);
+//       named as the first argument): every pair decided and counted, and
+//       every pair held with its value, sorted (as the chance background
+//       takes them; one run: about 12 bytes a pair);
 //   (b) on synthetic catalogues of 100,000 and 1,000,000 orbits, showers
 //       planted in a sporadic background (catalogue.h), and the growth of
 //       the cost between them;
@@ -8,9 +10,11 @@
 //       threshold chosen from R = 99 realisations, and the chance of every
 //       stream.
 // Each case runs in a process of its own, so that its peak memory is its
-// own; the times printed are of the search itself (the list read, the
-// index built, the pairs or the groups found), the best of three. Figures,
-// not a timed test: `make bench` prints them; nothing fails on them.
+// own; the times printed are of the search itself (the index built, the
+// pairs or the groups found; the list read apart), the best of three. The
+// machine's load (/proc/loadavg) is printed beside them: other work on it
+// slows every figure. Figures, not a timed test: `make bench` prints them;
+// nothing fails on them.
 //
 // Usage: streams_bench [LIST]
 #include <unistd.h>
@@ -29,6 +33,7 @@
 #include "streams/stream_chance.h"
 #include "streams/stream_list.h"
 #include "support/test_support.h"
+#include "util/growing_array.h"
 
 namespace {
 
@@ -37,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 3;
 
-enum class Task { Pairs, Groups, Search };
+enum class Task { Pairs, Values, Groups, Search };
 
 struct Figures {
   double read_seconds = 0, seconds = 0;  // reading; indexing and the task
@@ -64,12 +69,13 @@ Figures run_child(const std::string& path, Task task, int threads) {
     const double read_seconds = since(start);
     start = Clock::now();
     WorkerTeam team(threads - 1);
-    LinkSearch search;
     const LinkRule rule{0.1f, -1, 0};
-    const OrbitSet set{list.terms.data(), list.day.data(), list.size};
-    if (!search.prepare(set, StreamCriterion::D, rule.limit, angles, team))
-      _exit(2);
     std::size_t found = 0, streams = 0, largest = 0;
+    LinkSearch search;
+    if (task != Task::Search &&
+        !search.prepare({list.terms.data(), list.day.data(), list.size},
+                        StreamCriterion::D, rule.limit, angles, team))
+      _exit(2);
     if (task == Task::Search) {
       ChanceSettings settings;
       settings.realisations = 99;
@@ -85,6 +91,10 @@ Figures run_child(const std::string& path, Task task, int threads) {
       std::uint64_t count = 0;
       if (!search.count_pairs(rule, team, &count)) _exit(2);
       found = std::size_t(count);
+    } else if (task == Task::Values) {
+      GrowingArray<LinkedPair> pairs;
+      if (!search.pairs(rule, team, &pairs)) _exit(2);
+      found = pairs.size();
     } else {
       std::vector<std::uint32_t> label(list.size);
       if (!search.groups(rule, team, label.data())) _exit(2);
@@ -129,6 +139,10 @@ void print(const char* what, const std::string& path, Task task,
     std::printf("%s, all pairs at D <= 0.1: %zu orbits, %zu pairs: %.3f s "
                 "(list read in %.3f s)",
                 what, f.orbits, f.found, f.seconds, f.read_seconds);
+  else if (task == Task::Values)
+    std::printf("%s, all pairs at D <= 0.1 with their values, sorted: %zu "
+                "orbits, %zu pairs: %.3f s (list read in %.3f s)",
+                what, f.orbits, f.found, f.seconds, f.read_seconds);
   else if (task == Task::Search)
     std::printf("%s, the whole search (threshold from R = 99 realisations, "
                 "twice, and the chance): %zu orbits, %zu streams (largest "
@@ -145,6 +159,17 @@ void print(const char* what, const std::string& path, Task task,
               f.ok ? "" : " (THE RUN FAILED)");
 }
 
+// The load averages of the machine, as /proc/loadavg gives them.
+void print_load(const char* when) {
+  std::FILE* file = std::fopen("/proc/loadavg", "rb");
+  if (file == nullptr) return;
+  char text[128] = {};
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  std::printf("load average %s: %.*s", when, int(n), text);
+  if (n == 0 || text[n - 1] != '\n') std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,9 +177,12 @@ int main(int argc, char** argv) {
   const std::string real =
       argc > 1 ? argv[1] : "/work/shared/data/big/cams_gmn_132k.txt";
   std::printf("threads: %d\n", threads);
+  print_load("at the start");
   if (fs::exists(real)) {
     print("(a) real catalogue", real, Task::Pairs,
           best_of(real, Task::Pairs, threads));
+    print("(a) real catalogue", real, Task::Values,
+          run_child(real, Task::Values, threads));
     print("(a) real catalogue", real, Task::Groups,
           best_of(real, Task::Groups, threads));
     print("(c) real catalogue", real, Task::Search,
@@ -186,6 +214,7 @@ int main(int argc, char** argv) {
   std::printf("growth of the groups' cost from 10^5 to 10^6 orbits: x%.1f "
               "(x10 would be linear)\n",
               seconds[1] / seconds[0]);
+  print_load("at the end");
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return 0;

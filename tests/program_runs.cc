@@ -45,7 +45,8 @@ std::string shell_words(const std::vector<std::string>& arguments) {
 ProgramRun run_command(const std::string& program, const std::string& dir,
                        const std::string& console_input,
                        const ProgramLimits& limits,
-                       bool keep_error_apart = false) {
+                       bool keep_error_apart = false,
+                       const ProgramStreams& streams = {}) {
   const std::string command = "exec " + program;
   TempDir io;
   const std::string input_path = io.file("in");
@@ -54,16 +55,29 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
   write_file(input_path, console_input);
   write_file(error_path, "");
   int console[2];
-  if (pipe(console) != 0) std::abort();
+  int piped[2] = {-1, -1};
+  if (pipe(console) != 0 || (streams.piped_input && pipe(piped) != 0))
+    std::abort();
   const pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
     // The child: only calls that are safe between fork and exec.
-    const int input = open(input_path.c_str(), O_RDONLY);
-    if (input < 0 || chdir(dir.c_str()) != 0 || dup2(input, 0) < 0 ||
-        dup2(console[1], 1) < 0)
+    const int input =
+        streams.piped_input ? piped[0] : open(input_path.c_str(), O_RDONLY);
+    const int output =
+        streams.output_file.empty()
+            ? console[1]
+            : open(streams.output_file.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (input < 0 || output < 0 || chdir(dir.c_str()) != 0 ||
+        dup2(input, 0) < 0 || dup2(output, 1) < 0)
       _exit(127);
+    if (output != console[1]) close(output);
     close(input);
+    if (streams.piped_input) close(piped[1]);
+    // As from an interactive shell, whatever the test's own setting.
+    if (streams.closed_output)
+      signal(SIGPIPE, streams.pipe_signal_ignored ? SIG_IGN : SIG_DFL);
     if (keep_error_apart) {
       const int error = open(error_path.c_str(), O_WRONLY);
       if (error < 0 || dup2(error, 2) < 0) _exit(127);
@@ -86,14 +100,39 @@ ProgramRun run_command(const std::string& program, const std::string& dir,
     _exit(127);
   }
   close(console[1]);
+  std::thread feeder;
+  if (streams.piped_input) {
+    close(piped[0]);
+    // Written beside the reading of the console: neither pipe may fill up
+    // while the other waits. The program may stop reading early.
+    feeder = std::thread([&, fd = piped[1]] {
+      // A reader gone makes the write fail, not the test end: the signal
+      // stays pending on this thread, and goes with it.
+      sigset_t pipe_signal;
+      sigemptyset(&pipe_signal);
+      sigaddset(&pipe_signal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+      std::size_t at = 0;
+      while (at < console_input.size()) {
+        const ssize_t w =
+            write(fd, console_input.data() + at, console_input.size() - at);
+        if (w > 0) at += std::size_t(w);
+        else if (errno != EINTR) break;
+      }
+      close(fd);
+    });
+  }
   ProgramRun run;
+  if (streams.closed_output) close(console[0]);
   char chunk[4096];
   ssize_t n;
-  while ((n = read(console[0], chunk, sizeof chunk)) != 0) {
+  while (!streams.closed_output &&
+         (n = read(console[0], chunk, sizeof chunk)) != 0) {
     if (n > 0) run.console.append(chunk, std::size_t(n));
     else if (errno != EINTR) break;
   }
-  close(console[0]);
+  if (!streams.closed_output) close(console[0]);
+  if (feeder.joinable()) feeder.join();
   int launcher_status = 0;
   while (waitpid(pid, &launcher_status, 0) < 0 && errno == EINTR) {
   }
@@ -141,6 +180,18 @@ ProgramRun run_program_with_arguments(
   const std::string program = "env " + std::string(kCommandSetting) +
                               environment + " " + program_under_test();
   return run_command(program + shell_words(arguments), dir, "", {}, true);
+}
+
+ProgramRun run_program_with_streams(const std::string& dir,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& input,
+                                    const ProgramStreams& streams,
+                                    const std::string& environment,
+                                    const ProgramLimits& limits) {
+  const std::string program = "env " + std::string(kCommandSetting) +
+                              environment + " " + program_under_test();
+  return run_command(program + shell_words(arguments), dir, input, limits,
+                     true, streams);
 }
 
 ProgramRun run_program_with_limits(const std::string& dir,

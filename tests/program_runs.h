@@ -60,6 +60,27 @@ ProgramRun run_program_with_arguments(const std::string& dir,
                                       const std::vector<std::string>& arguments,
                                       const std::string& environment = "");
 
+// How run_program_with_streams gives the program its standard streams.
+struct ProgramStreams {
+  bool piped_input = false;    // standard input through a pipe, not a file
+  bool closed_output = false;  // standard output a pipe whose reader has
+                               // gone before the program starts
+  std::string output_file;     // standard output into this file (under
+                               // `limits`), not the console pipe
+  bool pipe_signal_ignored = false;  // with closed_output: SIGPIPE ignored
+                                     // from the start, as nohup-like
+                                     // launchers leave it
+};
+
+// run_program_with_arguments with `input` as standard input (a file, or a
+// pipe), and standard output as `streams` says.
+ProgramRun run_program_with_streams(const std::string& dir,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& input,
+                                    const ProgramStreams& streams = {},
+                                    const std::string& environment = "",
+                                    const ProgramLimits& limits = {});
+
 // run_program_with_arguments under limits.
 ProgramRun run_program_with_limits(const std::string& dir,
                                    const std::vector<std::string>& arguments,

@@ -1,5 +1,6 @@
 #include "catalogue/table_export.h"
 
+#include <array>
 #include <string_view>
 
 #include "catalogue/field_text.h"
@@ -18,11 +19,30 @@ enum Column : int {
   kColumnCount,
 };
 
-std::string csv_header() {
-  std::string header = "line,block,role,id,date,time,ra,dec,sd,vg,a";
-  for (const CriterionRow& row : kCriteria) header += "," + std::string(row.name);
-  return header + ",e,q,arg_peri,node,incl";
+// The header row, made as the program compiles: the columns before the
+// criteria, a column for each criterion by its name, the elements.
+constexpr std::string_view kHeaderStart =
+    "line,block,role,id,date,time,ra,dec,sd,vg,a";
+constexpr std::string_view kHeaderEnd = ",e,q,arg_peri,node,incl";
+constexpr std::size_t header_length() {
+  std::size_t n = kHeaderStart.size() + kHeaderEnd.size();
+  for (const CriterionRow& row : kCriteria) n += 1 + row.name.size();
+  return n;
 }
+constexpr auto kHeaderBytes = [] {
+  std::array<char, header_length()> bytes{};
+  std::size_t at = 0;
+  const auto put = [&bytes, &at](std::string_view text) {
+    for (const char c : text) bytes[at++] = c;
+  };
+  put(kHeaderStart);
+  for (const CriterionRow& row : kCriteria) {
+    put(",");
+    put(row.name);
+  }
+  put(kHeaderEnd);
+  return bytes;
+}();
 
 // The criterion of a label, or nothing.
 std::optional<CriterionId> labelled(std::string_view label) {
@@ -54,7 +74,7 @@ std::optional<CriterionMode> label_line_mode(const LineBuffer& line) {
   return mode_of(*first, *other);
 }
 
-const std::string kCsvHeader = csv_header();
+const std::string_view kCsvHeader(kHeaderBytes.data(), kHeaderBytes.size());
 
 namespace {
 
@@ -117,15 +137,19 @@ std::string text_cell(std::string_view text) {
 }
 
 std::optional<TableKind> find_table_kind(RecordReader& table,
-                                         bool* has_orbit_line) {
+                                         bool* has_orbit_line,
+                                         std::vector<LineBuffer>* kept) {
   *has_orbit_line = false;
   LineBuffer line;
   int empty_lines = 0;
   while (table.read(line)) {
+    if (kept != nullptr) kept->push_back(line);
     if (classify_line(line) == LineKind::Orbit) {
       *has_orbit_line = true;
       LineBuffer next;
-      if (table.read(next) && label_line_mode(next)) return TableKind::Annotated;
+      const bool more = table.read(next);
+      if (more && kept != nullptr) kept->push_back(next);
+      if (more && label_line_mode(next)) return TableKind::Annotated;
       if (empty_lines >= 2) return TableKind::TwoFile;
       return std::nullopt;
     }

@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "criteria/criterion_table.h"
 #include "orbit_types.h"
@@ -53,9 +54,12 @@ enum class TableKind {
 // in a .DCR, preceded by two empty lines in a KIDO-DCR.out.
 //   returns no kind when the table has no orbit line, or when its first
 //   orbit line shows neither (a table the tool did not write)
-// Reads the table to its second orbit line at most; the caller rewinds it.
+// Reads the table to its second orbit line at most; the caller rewinds it,
+// or, for a stream that cannot be rewound (standard input), has the lines
+// read kept in *kept.
 std::optional<TableKind> find_table_kind(RecordReader& table,
-                                         bool* has_orbit_line);
+                                         bool* has_orbit_line,
+                                         std::vector<LineBuffer>* kept = nullptr);
 
 // A CSV cell of code page 932 text as it stands: the text in UTF-8, its
 // control bytes made "?", quoted (RFC 4180) when it holds a comma or a
@@ -63,7 +67,7 @@ std::optional<TableKind> find_table_kind(RecordReader& table,
 std::string text_cell(std::string_view text);
 
 // The CSV header row, without its line end.
-extern const std::string kCsvHeader;
+extern const std::string_view kCsvHeader;
 
 // The mode a label line names: blank but for the label of a criterion in
 // columns 40-43 and of another, or blanks, in 45-48 (the line dcr writes

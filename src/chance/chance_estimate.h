@@ -40,6 +40,10 @@ struct ChanceOptions {
   // The command line's criteria and limits (--criterion, --max, --days),
   // or nullptr: the directives' modes and the fixed rule.
   const CriterionChoice* choice = nullptr;
+  // Where given, gets the pairs of parents and the orbit lines they keep,
+  // for the membership table (RealisationPass::prepare); emptied when the
+  // run begins.
+  MemberTable* members = nullptr;
 };
 
 // What the report says of one parent.

@@ -28,7 +28,8 @@ ChanceStatus estimate(ChanceInputs& inputs, const ChanceOptions& options,
                       const AngleConstants& angles, WorkerTeam& team,
                       ChanceResult* result) {
   RealisationPass pass;
-  switch (pass.prepare(inputs.list, inputs.jobs, angles, team)) {
+  switch (pass.prepare(inputs.list, inputs.jobs, angles, team,
+                       options.members)) {
     case RealisationPass::Prepared::Done:
       break;
     case RealisationPass::Prepared::NoMemory:
@@ -104,6 +105,7 @@ namespace {
 void run_once(std::FILE* parent_file, std::FILE* list_file,
               const ChanceOptions& options, int threads, ChanceResult* result) {
   *result = ChanceResult();
+  if (options.members != nullptr) options.members->clear();
   const AngleConstants angles = make_angle_constants();
   WorkerTeam team(threads - 1);
   ChanceInputs inputs;
@@ -128,6 +130,7 @@ void run_chance(std::FILE* parent_file, std::FILE* list_file,
                      regular_file_rest(list_file, &list_at, &rest);
   for (int n = threads;; n = (n + 1) / 2) {
     run_once(parent_file, list_file, options, n, result);
+    result->threads = n;
     if (result->status != ChanceStatus::NoMemory || n == 1 || !again ||
         !seek_to(parent_file, parents_at) || !seek_to(list_file, list_at))
       return;

@@ -34,6 +34,7 @@ struct ChanceResult {
   ReportHeading heading;
   std::vector<ParentJob> jobs;  // one per parent orbit line
   std::vector<ParentEstimate> estimates;  // by job
+  int threads = 0;  // the threads of the run that ended it
 };
 
 // The parent file and the orbit list of a run, read.

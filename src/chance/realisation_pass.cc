@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "chance/dense_groups.h"
 #include "chance/sun_longitude.h"
 #include "matching/acceptance.h"
+#include "matching/two_file_run.h"
 #include "table/days.h"
 #include "table/line_format.h"
 
@@ -63,6 +66,40 @@ class DayCounts {
   std::vector<std::size_t> sums_[kDayClasses];
 };
 
+// What a job's thread could not make of its truth.
+enum : char { kMade = 0, kNoMemory = 1, kUnread = 2 };
+
+// The membership pairs of a job, malloc's until the table adopts them.
+struct JobPairs {
+  struct Free {
+    void operator()(MemberPair* p) const { std::free(p); }
+  };
+  std::unique_ptr<MemberPair, Free> pairs;
+  std::size_t count = 0;
+};
+
+// The pairs of the orbit lines the job of that index keeps (in list order):
+// their heads read back from the list, their line numbers left for
+// resolve_member_lines.
+//   returns kMade, kNoMemory, or kUnread when a line no longer reads
+char make_pairs(const OrbitList& list, const ParentJob& job, std::size_t index,
+                const std::vector<Accepted::Orbit>& kept, JobPairs* made) {
+  made->pairs.reset(static_cast<MemberPair*>(
+      std::malloc(kept.size() * sizeof(MemberPair) + 1)));
+  if (made->pairs == nullptr) return kNoMemory;
+  made->count = kept.size();
+  LineBuffer line;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const Accepted::Orbit& orbit = kept[k];
+    if (!list.line(orbit.ordinal, &line)) return kUnread;
+    made->pairs.get()[k] =
+        make_pair(std::uint32_t(index), orbit.ordinal, 0, line.data(),
+                  std::abs(job.reference_day - orbit.line_day), orbit.first,
+                  orbit.second);
+  }
+  return kMade;
+}
+
 }  // namespace
 
 double scaled_distance(const CriterionMode& mode, const Limits& limits,
@@ -80,7 +117,7 @@ double scaled_distance(const CriterionMode& mode, const Limits& limits,
 
 RealisationPass::Prepared RealisationPass::prepare(
     OrbitList& list, const std::vector<ParentJob>& jobs,
-    const AngleConstants& angles, WorkerTeam& team) {
+    const AngleConstants& angles, WorkerTeam& team, MemberTable* members) {
   list_ = &list;
   jobs_ = &jobs;
   angles_ = angles;
@@ -103,14 +140,15 @@ RealisationPass::Prepared RealisationPass::prepare(
 
   // The real list, by the engine's matcher.
   truth_.assign(jobs.size(), ParentTruth());
-  std::vector<char> failed(jobs.size(), 0);
+  std::vector<char> failed(jobs.size(), kMade);
+  std::vector<JobPairs> pairs(members != nullptr ? jobs.size() : 0);
   const DayCounts day_counts(position_day_.data(), position_class_.data(),
                              orbits);
   team.run(jobs.size(), [&](std::size_t job) {
     Accepted accepted;
     ParentTruth& truth = truth_[job];
     if (!find_accepted(list, section, jobs[job], angles, &accepted)) {
-      failed[job] = 1;
+      failed[job] = kNoMemory;
       return;
     }
     // In list order, with their scaled distances.
@@ -131,9 +169,24 @@ RealisationPass::Prepared RealisationPass::prepare(
     truth.levels.erase(std::unique(truth.levels.begin(), truth.levels.end()),
                        truth.levels.end());
     truth.window = day_counts.window(jobs[job]);
+    if (members != nullptr)
+      failed[job] = make_pairs(list, jobs[job], job, kept, &pairs[job]);
   });
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+  if (std::find(failed.begin(), failed.end(), kNoMemory) != failed.end())
     return Prepared::NoMemory;
+  if (std::find(failed.begin(), failed.end(), kUnread) != failed.end())
+    return Prepared::ListChanged;
+  if (members != nullptr) {
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+      members->begin_parent({.line = jobs[job].parent_line + 1,
+                             .id = jobs[job].reference_id,
+                             .mode = jobs[job].mode,
+                             .limits = jobs[job].limits});
+      members->adopt(pairs[job].pairs.release(), pairs[job].count);
+    }
+    resolve_member_lines(list, members);
+    if (members->failed()) return Prepared::NoMemory;
+  }
   active_.clear();
   for (std::size_t job = 0; job < jobs.size(); ++job)
     if (truth_[job].window > 0) active_.push_back(job);

@@ -27,6 +27,7 @@
 
 #include "criteria/criteria.h"
 #include "matching/acceptance.h"
+#include "matching/kept_pairs.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
 #include "orbit_types.h"
@@ -80,10 +81,14 @@ class RealisationPass {
   //           synthetic list: its lines can still be read, it can no
   //           longer be matched
   //   jobs    the parents' passes (foresee_passes); held by reference
+  //   members where given (empty), gets the pairs of the truth for the
+  //           membership table: every job as a parent, in order, and the
+  //           orbit lines it keeps in list order, with their line numbers
   [[nodiscard]] Prepared prepare(OrbitList& list,
                                  const std::vector<ParentJob>& jobs,
                                  const AngleConstants& angles,
-                                 WorkerTeam& team);
+                                 WorkerTeam& team,
+                                 MemberTable* members = nullptr);
 
   std::size_t orbit_count() const { return std::size_t(list_->orbits); }
   const std::vector<ParentJob>& jobs() const { return *jobs_; }

@@ -21,7 +21,8 @@ constexpr char kBefore[] = R"(usage: dcr export [-o OUT] FILE
 
 Writes the orbit lines of a table that dcr wrote, a .DCR (single-file run) or
 a KIDO-DCR.out (two-file run), as CSV: UTF-8, RFC 4180, CR LF, one header
-row, no byte-order mark; one row per orbit line, to OUT or standard output.
+row, no byte-order mark; one row per orbit line, to OUT or standard output
+(also for -o -). A FILE "-" is read from standard input.
 
 A block starts at its reference (.DCR: the first orbit line of the file or
 after a ZEMLO line) or at its parent (KIDO-DCR.out: the orbit line after two
@@ -81,14 +82,18 @@ constexpr Option<ExportSettings> kOptions[] = {
 constexpr CommandOptions<ExportSettings> kTable = {kCommand, kBefore, kOptions,
                                                    15, kAfter};
 
-// Writes the CSV of the table; false when a write fails.
-bool write_csv(RecordReader& table, TableKind kind, std::FILE* csv,
-               ProgressLine& progress) {
+// Writes the CSV of the table, whose first lines were read already when
+// `kept` holds any; false when a write fails.
+bool write_csv(const std::vector<LineBuffer>& kept, RecordReader& table,
+               TableKind kind, std::FILE* csv, ProgressLine& progress) {
   RecordWriter rows(csv);
   rows.write_record(kCsvHeader.data(), kCsvHeader.size());
   CsvExport export_rows(kind);
+  for (const LineBuffer& line : kept)
+    if (const std::optional<std::string> row = export_rows.take(line))
+      rows.write_record(row->data(), row->size());
   LineBuffer line;
-  for (std::uint64_t n = 1; table.read(line); ++n) {
+  for (std::uint64_t n = kept.size() + 1; table.read(line); ++n) {
     if (n % kProgressLines == 0) progress.advance_in_file();
     if (const std::optional<std::string> row = export_rows.take(line))
       rows.write_record(row->data(), row->size());
@@ -111,41 +116,53 @@ int export_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (operands.size() > 1)
     return command_line_error(err, message::one_file(), kCommand);
 
-  const std::string name(operands[0]);
-  const std::string output_name = output ? *output : message::standard_output();
+  // "-": the table comes from standard input, read once; -o - is the
+  // default, standard output.
+  const bool standard = operands[0] == kStandardStream;
+  const std::string name =
+      standard ? message::standard_input() : std::string(operands[0]);
+  const bool to_file = output && *output != kStandardStream;
+  const std::string output_name =
+      to_file ? *output : message::standard_output();
   OutputSet outputs(command_reports(err, output_name));
-  if (output && same_file(output->c_str(), name.c_str())) {
+  if (to_file && !standard && same_file(output->c_str(), name.c_str())) {
     write_message(err, message::output_is_input(name));
     return 1;
   }
-  std::FILE* file = open_for_reading(name.c_str());
+  std::FILE* file = standard ? stdin : open_for_reading(name.c_str());
   if (file == nullptr) {
     write_message(err, message::cannot_open(name));
     return 1;
   }
+  const auto close_input = [&] {
+    if (!standard) std::fclose(file);
+  };
   RecordReader table(file);
   bool has_orbit_line = false;
-  const std::optional<TableKind> kind = find_table_kind(table, &has_orbit_line);
+  // The lines read to find the kind, where they cannot be read again.
+  std::vector<LineBuffer> kept;
+  const std::optional<TableKind> kind =
+      find_table_kind(table, &has_orbit_line, standard ? &kept : nullptr);
   if (!kind && has_orbit_line) {
-    std::fclose(file);
+    close_input();
     write_message(err, message::not_a_table(name));
     return 1;
   }
-  table.rewind();
+  if (!standard) table.rewind();
 
-  std::FILE* csv =
-      output ? outputs.stage(*output) : outputs.add_stream(out, output_name);
+  std::FILE* csv = to_file ? outputs.stage(*output)
+                           : outputs.add_stream(out, output_name);
   if (csv == nullptr) {
-    std::fclose(file);
+    close_input();
     write_message(err, message::cannot_write(outputs.failed_name()));
     return 1;
   }
   ProgressLine progress(err, progress_drawn(settings.quiet));
   progress.begin_file(message::progress_exporting(name), file);
-  const bool written =
-      write_csv(table, kind.value_or(TableKind::Annotated), csv, progress);
+  const bool written = write_csv(kept, table, kind.value_or(TableKind::Annotated),
+                                 csv, progress);
   progress.clear();
-  std::fclose(file);
+  close_input();
   if (!written) {
     outputs.abandon();
     write_message(err, message::cannot_write(output_name));

@@ -31,8 +31,10 @@ constexpr char kBefore[] = R"(usage: dcr import FORMAT [-o OUT] [options] FILE..
 
 Reads orbit catalogues and writes one orbit table (code page 932, CR LF): the
 column-header line, then one orbit line per record of the FILEs, to OUT or to
-standard output. Standard error gets one line: how many records were read,
-written and skipped, and why, with the first few places (file:line).
+standard output (also for -o -, which leaves no name for OUT.map); a FILE
+"-" (or FORMAT:-) is standard input. Standard error gets one line: how many
+records were read, written and skipped, and why, with the first few places
+(file:line).
 A FILE written FORMAT:FILE is read in that format (gmn:traj.txt), any other
 in the FORMAT that comes first, so one table can hold catalogues of several
 formats, its lines numbered once.
@@ -79,8 +81,9 @@ Values
   of 10 or more, or with a value that is not a number is skipped.
 
 Exit status: 0 when the table was written, 1 when an input does not open, is
-not of the format or is OUT (or OUT.map) itself, or the output cannot be
-written (nothing is left at OUT then), 2 for a wrong command line.
+not of the format, holds a line of more than 1 MiB or is OUT (or OUT.map)
+itself, or the output cannot be written (nothing is left at OUT then), 2 for
+a wrong command line.
 )";
 
 // How many lines of an input go by between two looks at the progress.
@@ -236,22 +239,53 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
                               kCommand);
   if (settings->choice.all_solutions && settings->choice.adno)
     return command_line_error(err, message::solutions_or_adno(), kCommand);
+  const char* map_option = settings->qzn ? "--qzn" : "--map";
+  // -o - is standard output, which leaves OUT.map without a name.
+  const bool to_standard_output = settings->output == kStandardStream;
+  if (to_standard_output) settings->output.reset();
+  if ((settings->qzn || settings->map) && to_standard_output)
+    return command_line_error(err, message::needs_named_output(map_option),
+                              kCommand);
   if ((settings->qzn || settings->map) && !settings->output)
-    return command_line_error(
-        err, message::needs_output(settings->qzn ? "--qzn" : "--map"), kCommand);
+    return command_line_error(err, message::needs_output(map_option), kCommand);
   if (settings->files.empty())
     return command_line_error(err, message::no_file(), kCommand);
+  if (std::count_if(settings->files.begin(), settings->files.end(),
+                    [](const ImportFile& file) {
+                      return file.name == kStandardStream;
+                    }) > 1)
+    return command_line_error(err, message::standard_input_twice(), kCommand);
   return kGoOn;
+}
+
+// The message of an input whose reading stopped before its end: a read
+// that failed or a line too long.
+//   returns false after it
+bool read_whole(const LineSource& lines, const std::string& name,
+                std::FILE* err) {
+  if (lines.failed()) {
+    write_message(err, message::cannot_read(name));
+    return false;
+  }
+  if (lines.too_long()) {
+    write_message(err, message::line_too_long(name, lines.line_number(),
+                                              kMaxLineBytes));
+    return false;
+  }
+  return true;
 }
 
 // Reads each input until it shows its format.
 //   returns false after the message of an input that does not open, cannot
-//   be read or is not of the format, or that OUT or OUT.map would replace
+//   be read, has a line too long before it shows its format or is not of
+//   the format, or that OUT or OUT.map would replace
 bool check_inputs(const ImportSettings& settings, std::FILE* err) {
   std::vector<ReadOutcome> ignored;
   std::string line;
   for (const ImportFile& input : settings.files) {
     const std::string& name = input.name;
+    // Standard input is read once: its format shows as it is imported.
+    if (name == kStandardStream) continue;
     // the rename at the end would put the table in its place
     if (settings.output &&
         (same_file(settings.output->c_str(), name.c_str()) ||
@@ -270,12 +304,8 @@ bool check_inputs(const ImportSettings& settings, std::FILE* err) {
       reader.feed(line, lines.line_number(), &ignored);
       ignored.clear();
     }
-    const bool failed = lines.failed();
     std::fclose(file);
-    if (failed) {
-      write_message(err, message::cannot_read(name));
-      return false;
-    }
+    if (!read_whole(lines, name, err)) return false;
     if (!reader.recognised()) {
       write_message(err, message::not_of_format(input.format_name, name));
       return false;
@@ -301,11 +331,14 @@ class TableWriter {
     table_.write_record(kTableHeaderLine.data(), kTableHeaderLine.size());
   }
 
-  void take(const ReadOutcome& outcome, const std::string& file) {
+  // `file` as the command line named it, for the map; `shown` as the
+  // messages name it.
+  void take(const ReadOutcome& outcome, const std::string& file,
+            const std::string& shown) {
     if (too_many_) return;
     ++tally_.read;
     if (!outcome.ok) {
-      skip(outcome.reason, outcome.line, file);
+      skip(outcome.reason, outcome.line, shown);
       return;
     }
     CatalogueRecord record = outcome.record;
@@ -318,7 +351,7 @@ class TableWriter {
       record.id = qzn_id(qzn_count_++);
     }
     if (!format_orbit_line(record, &line_)) {
-      skip(SkipReason::OutOfRange, outcome.line, file);
+      skip(SkipReason::OutOfRange, outcome.line, shown);
       return;
     }
     table_.write_record(line_.data(), line_.size());
@@ -396,28 +429,33 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   std::string line;
   for (const ImportFile& input : settings.files) {
     const std::string& name = input.name;
-    std::FILE* file = open_for_reading(name.c_str());
+    const bool standard = name == kStandardStream;
+    const std::string shown = standard ? message::standard_input() : name;
+    std::FILE* file = standard ? stdin : open_for_reading(name.c_str());
     if (file == nullptr) {
       write_message(err, message::cannot_open(name));
       return 1;
     }
     LineSource lines(file);
     CatalogueReader reader(input.format, settings.choice);
-    progress.begin_file(message::progress_importing(input.name), file);
+    progress.begin_file(message::progress_importing(shown), file);
     while (!writer.too_many() && lines.next(&line)) {
       if (lines.line_number() % kProgressLines == 0) progress.advance_in_file();
       reader.feed(line, lines.line_number(), &outcomes);
-      for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+      for (const ReadOutcome& outcome : outcomes)
+        writer.take(outcome, name, shown);
       outcomes.clear();
     }
     reader.finish(&outcomes);
-    for (const ReadOutcome& outcome : outcomes) writer.take(outcome, name);
+    for (const ReadOutcome& outcome : outcomes)
+      writer.take(outcome, name, shown);
     outcomes.clear();
-    const bool failed = lines.failed();
     progress.clear();
-    std::fclose(file);
-    if (failed) {
-      write_message(err, message::cannot_read(name));
+    if (!standard) std::fclose(file);
+    if (!read_whole(lines, shown, err)) return 1;
+    // What check_inputs found of the files before the table was begun.
+    if (standard && !reader.recognised()) {
+      write_message(err, message::not_of_format(input.format_name, shown));
       return 1;
     }
     if (writer.too_many()) {

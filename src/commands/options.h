@@ -127,6 +127,10 @@ std::vector<std::string_view> option_names(
   return names;
 }
 
+// The name that stands for standard input as an input and for standard
+// output as an output ("dcr annotate -o - x.txt", "dcr export -").
+inline constexpr std::string_view kStandardStream = "-";
+
 // What read_options returns when the command is to run.
 inline constexpr int kGoOn = -1;
 

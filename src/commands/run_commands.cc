@@ -1,5 +1,6 @@
 #include "commands/run_commands.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,16 +35,18 @@ the three bytes after it become ".DCR", or ".DCR" is appended
 (data/lyrids.txt -> data/lyrids.DCR, data/x.orbit -> data/x.DCRit), for a
 name of any length. An old output is replaced when its run ends. An output
 that would be the table itself (x.DCR) is refused. Each table is tried,
-also after one has failed.
+also after one has failed. A TABLE "-" is read from standard input and
+annotated to standard output (or to OUT); -o - writes to standard output,
+as the run goes.
 
 Options:
 )";
 
 constexpr char kAnnotateAfter[] = R"(
-Standard output stays empty. Standard error gets, for each table, a line
-saying what was written or what went wrong, in the language of the locale.
-Exit status: 0 when every table was annotated, 1 when one failed, 2 for a
-wrong command line.
+Standard output stays empty but for "-". Standard error gets, for each
+table, a line saying what was written or what went wrong, in the language
+of the locale. Exit status: 0 when every table was annotated, 1 when one
+failed, 2 for a wrong command line.
 )";
 
 constexpr char kMatchBefore[] =
@@ -60,19 +63,20 @@ parent with QZN in columns 4-6: 8 days, 0.3 and 0.15). --criterion
 chooses other criteria (one alone keeps an orbit by that criterion at or
 below its limit), --max and --days other limits, the same for every
 parent; the limits in force then follow the summary. The output is
-KIDO-DCR.out in the current folder unless -o names another; an old one is
-replaced when the run ends. An output that would be PARENTS or LIST is
-refused.
+KIDO-DCR.out in the current folder unless -o names another (-o -: standard
+output, as the run goes); an old one is replaced when the run ends. An
+output that would be PARENTS or LIST is refused. PARENTS and LIST are read
+by positions: a pipe, or "-", cannot be read.
 
 Options:
 )";
 
 constexpr char kMatchAfter[] = R"(
-Standard output stays empty. On a terminal, standard error shows the
-progress in one line written over in place; then it gets a line saying
-what was written or what went wrong, in the language of the locale. Exit
-status: 0 when the run ended normally, 1 when it failed, 2 for a wrong
-command line.
+Standard output stays empty but for -o -. On a terminal, standard error
+shows the progress in one line written over in place; then it gets a line
+saying what was written or what went wrong, in the language of the locale.
+Exit status: 0 when the run ended normally, 1 when it failed, 2 for a
+wrong command line.
 )";
 
 // What the command line of a run command asks for.
@@ -282,6 +286,8 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!choose(arguments.criteria, &choice, &not_in_use))
     return command_line_error(err, message::max_not_in_use(not_in_use),
                               kCommand);
+  if (std::count(files.begin(), files.end(), kStandardStream) > 1)
+    return command_line_error(err, message::standard_input_twice(), kCommand);
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
   if (arguments.criteria.mode) state.choice = &choice;
@@ -292,12 +298,24 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   ProgressLine progress(err, false);
   options.progress = &progress;
   int status = 0;
-  for (const std::string_view table : files) {
+  for (const std::string_view given : files) {
+    // "-": the table comes from standard input, and goes to standard output
+    // unless -o names a file: there is no name to put the output beside.
+    RunStreams streams;
+    if (given == kStandardStream) streams.input = stdin;
+    if (arguments.output ? *arguments.output == kStandardStream
+                         : streams.input != nullptr)
+      streams.output = out;
+    const std::string table =
+        streams.input ? message::standard_input() : std::string(given);
     const std::string output =
-        arguments.output ? std::string(*arguments.output) : output_beside(table);
+        streams.output   ? message::standard_output()
+        : arguments.output ? std::string(*arguments.output)
+                           : output_beside(table);
     Failure failure;
     if (!annotate_file(table, output, state, angles,
-                       command_reports(err, output), &failure, options)) {
+                       command_reports(err, output), &failure, options,
+                       streams)) {
       report_failure(err, failure, {table}, output);
       status = 1;
       continue;
@@ -333,9 +351,31 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   if (!choose(arguments.criteria, &choice, &not_in_use))
     return command_line_error(err, message::max_not_in_use(not_in_use),
                               kCommand);
+  for (const auto& [file, name] :
+       {std::pair{&arguments.members_csv, "--members"},
+        std::pair{&arguments.parents_map, "--parents-map"},
+        std::pair{&arguments.list_map, "--list-map"}})
+    if (*file == kStandardStream)
+      return command_line_error(err, message::no_standard_stream(name),
+                                kCommand);
   const std::string_view parents = files[0];
   const std::string_view list = files[1];
-  const std::string output(arguments.output.value_or(kMatchFileName));
+  // The run reads both files by positions, the list once for each parent
+  // where it cannot index it: neither can come from a pipe.
+  for (const std::string_view input : files) {
+    const std::string name = input == kStandardStream
+                                 ? message::standard_input()
+                                 : std::string(input);
+    if (input == kStandardStream || names_a_stream(name.c_str())) {
+      write_message(err, message::run_failed(FailureKind::InputRead, name));
+      return 1;
+    }
+  }
+  RunStreams streams;
+  if (arguments.output == kStandardStream) streams.output = out;
+  const std::string output =
+      streams.output ? message::standard_output()
+                     : std::string(arguments.output.value_or(kMatchFileName));
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
   const bool chosen = any_given(arguments.criteria);
@@ -366,14 +406,15 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   const bool matched =
       match_files(parents, list, output, state, angles,
                   run_reports(err, output, progress), &failure, options,
-                  group ? &*group : nullptr);
+                  group ? &*group : nullptr, streams);
   progress.clear();
   if (!matched) {
     report_failure(err, failure, {parents, list}, output);
     return 1;
   }
   if (members) {
-    if (!members->write(*group, err)) return 1;
+    if (!members->write(*group, err, {}, nullptr, arguments.threads))
+      return 1;
     if (!group->commit()) {
       write_message(err, message::run_failed(group->failure(),
                                              group->failed_name()));

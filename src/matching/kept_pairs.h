@@ -1,7 +1,8 @@
 // What a two-file match keeps, pair by pair, for the membership table
 // (members/member_table.h): the parents in file order and, after each, the
 // orbit lines of the list it keeps. The run fills it (two_file_run.h,
-// TwoFileOptions::members); the membership table writes it.
+// TwoFileOptions::members; dcr chance's in RealisationPass::prepare); the
+// membership table writes it.
 #ifndef DCR_MATCHING_KEPT_PAIRS_H_
 #define DCR_MATCHING_KEPT_PAIRS_H_
 
@@ -46,8 +47,12 @@ class MemberPairs {
   MemberPairs() = default;
   MemberPairs(const MemberPairs&) = delete;
   MemberPairs& operator=(const MemberPairs&) = delete;
-  ~MemberPairs() {
+  ~MemberPairs() { clear(); }
+  // Holds no pair any more, and gives their memory back.
+  void clear() {
     for (const Block& block : blocks_) std::free(block.pairs);
+    blocks_.clear();
+    size_ = 0;
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -165,6 +170,12 @@ class MemberTable {
   }
   // True when the memory for a parent or a pair could not be had.
   bool failed() const { return failed_; }
+  // Empties the table, for a run that begins again.
+  void clear() {
+    parents_.clear();
+    pairs_.clear();
+    failed_ = false;
+  }
 
   const GrowingArray<MemberParent>& parents() const { return parents_; }
   const MemberPairs& pairs() const { return pairs_; }

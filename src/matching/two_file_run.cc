@@ -231,26 +231,6 @@ void add_member(MemberTable* members, std::uint64_t ordinal,
                state.second);
 }
 
-// The line numbers of the pairs the passes through the index added: orbit
-// line o is preceded by o orbit lines and by the records that are not orbit
-// lines before it.
-void resolve_member_lines(const OrbitList& list, MemberTable* members) {
-  if (members == nullptr) return;
-  GrowingArray<std::uint64_t> others;  // orbit lines before each
-  OtherRecords::Cursor cursor;
-  LineBuffer line;
-  while (list.others.next(&cursor, UINT64_MAX, &line))
-    if (!others.push_back(cursor.ordinal)) {
-      members->resolve_lines([](std::uint64_t) { return std::uint64_t(0); });
-      return;
-    }
-  members->resolve_lines([&](std::uint64_t o) {
-    return o + 1 +
-           std::uint64_t(std::upper_bound(others.begin(), others.end(), o) -
-                         others.begin());
-  });
-}
-
 // process_line on a line of the list, counting it in the stats when it is
 // an orbit line that was written.
 LineResult process_list_line(LineBuffer& line, ProcessorState& state,
@@ -653,6 +633,23 @@ bool no_memory(Failure* failure) {
 }
 
 }  // namespace
+
+void resolve_member_lines(const OrbitList& list, MemberTable* members) {
+  if (members == nullptr) return;
+  GrowingArray<std::uint64_t> others;  // orbit lines before each
+  OtherRecords::Cursor cursor;
+  LineBuffer line;
+  while (list.others.next(&cursor, UINT64_MAX, &line))
+    if (!others.push_back(cursor.ordinal)) {
+      members->resolve_lines([](std::uint64_t) { return std::uint64_t(0); });
+      return;
+    }
+  members->resolve_lines([&](std::uint64_t o) {
+    return o + 1 +
+           std::uint64_t(std::upper_bound(others.begin(), others.end(), o) -
+                         others.begin());
+  });
+}
 
 bool foresee_passes(const std::vector<LineBuffer>& parent_lines,
                     const OrbitList& list, const AngleConstants& angles,

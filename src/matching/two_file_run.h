@@ -105,4 +105,10 @@ struct TwoFileOptions {
                                   GrowingArray<ParentJob>* jobs,
                                   const CriterionChoice* choice = nullptr);
 
+// Sets the line numbers of the pairs added with line 0 (those of passes
+// through the index): orbit line o of the list is preceded by o orbit lines
+// and by the records before it that are no orbit lines. Nothing when
+// `members` is nullptr.
+void resolve_member_lines(const OrbitList& list, MemberTable* members);
+
 #endif  // DCR_MATCHING_TWO_FILE_RUN_H_

@@ -149,6 +149,13 @@ std::string cannot_read(std::string_view file) {
   return naming(TextId::CannotRead, file);
 }
 
+std::string line_too_long(std::string_view file, long line,
+                          std::size_t max_bytes) {
+  return message_text(TextId::LineTooLong,
+                      {console_name(file) + ":" + std::to_string(line),
+                       std::to_string(max_bytes)});
+}
+
 std::string not_of_format(std::string_view format, std::string_view file) {
   return message_text(TextId::NotOfFormat, {format, console_name(file)});
 }
@@ -158,6 +165,8 @@ std::string cannot_write(std::string_view file) {
 }
 
 std::string standard_output() { return text_of(TextId::StandardOutput); }
+
+std::string standard_input() { return text_of(TextId::StandardInput); }
 
 std::string output_is_input(std::string_view file) {
   return naming(TextId::OutputIsInput, file);
@@ -184,6 +193,18 @@ std::string needs_output(std::string_view option) {
 std::string solutions_or_adno() { return text_of(TextId::SolutionsOrAdno); }
 
 std::string one_file() { return text_of(TextId::OneFile); }
+
+std::string standard_input_twice() {
+  return text_of(TextId::StandardInputTwice);
+}
+
+std::string needs_named_output(std::string_view option) {
+  return message_text(TextId::NeedsNamedOutput, {option});
+}
+
+std::string no_standard_stream(std::string_view option) {
+  return message_text(TextId::NoStandardStream, {option});
+}
 
 std::string imported(const ImportTally& tally) {
   std::string line = message_text(

@@ -101,12 +101,18 @@ std::string see_help(std::string_view command);
 std::string cannot_open(std::string_view file);
 // Reading an input file failed: エラー：ファイルを読めません：FILE
 std::string cannot_read(std::string_view file);
+// A line of a catalogue longer than the longest taken (MAX bytes):
+// エラー：行が長すぎます（上限 MAX バイト）：FILE:LINE
+std::string line_too_long(std::string_view file, long line,
+                          std::size_t max_bytes);
 // An input file is not of the format named: エラー：FORMAT の形式ではありません：FILE
 std::string not_of_format(std::string_view format, std::string_view file);
 // The output cannot be created, written or put in place: エラー：出力ファイルに書き込めません：FILE
 std::string cannot_write(std::string_view file);
 // How standard output is named in them: 標準出力
 std::string standard_output();
+// How standard input ("-") is named in them: 標準入力
+std::string standard_input();
 // OUT (or OUT.map) is one of the inputs: エラー：出力ファイルが入力ファイルそのものです：FILE
 std::string output_is_input(std::string_view file);
 // Export: the file is neither a .DCR nor a KIDO-DCR.out: エラー：dcr の書いた軌道表ではありません：FILE
@@ -123,6 +129,14 @@ std::string needs_output(std::string_view option);
 std::string solutions_or_adno();
 // Export with more than one file: エラー：ファイルは一つだけ指定してください。
 std::string one_file();
+// "-" twice among the inputs: エラー：-（標準入力）は一度だけ指定できます。
+std::string standard_input_twice();
+// import --map or --qzn with -o -:
+//   エラー：このオプションには -o で出力ファイルの名前が要ります（- は使えません）：OPTION
+std::string needs_named_output(std::string_view option);
+// "-" as the file of an option that takes no stream (match --members -):
+//   エラー：このオプションには -（標準入力・標準出力）は使えません：OPTION
+std::string no_standard_stream(std::string_view option);
 
 // The summary of an import: read, written and skipped, and for each reason
 // its count and its first places:

@@ -45,9 +45,11 @@ enum class TextId {
   // The files of import, export and chance; {1} the file.
   CannotOpen,
   CannotRead,
+  LineTooLong,  // {1} the file and line ("FILE:LINE"), {2} the longest taken
   NotOfFormat,  // {1} the format, {2} the file
   CannotWrite,
   StandardOutput,  // how the messages name standard output
+  StandardInput,   // and standard input
   OutputIsInput,
   NotATable,
   NoFormat,
@@ -56,6 +58,10 @@ enum class TextId {
   NeedsOutput,
   SolutionsOrAdno,
   OneFile,
+  // Where "-" (standard input or output) may not stand.
+  StandardInputTwice,
+  NeedsNamedOutput,
+  NoStandardStream,
   // The summary of an import: {1} read, {2} written, {3} skipped; then, when
   // records were skipped, ImportSkips around the reasons, ImportSkip (or
   // ImportSkipMore, when more places than those named) for each: {1} the

@@ -17,6 +17,14 @@ std::FILE* OutputSet::stage(std::string_view name) {
     failure_ = FailureKind::OutputCreate;
     return nullptr;
   }
+  // Two outputs of one name: the later would replace the earlier.
+  for (std::size_t k = 0; k < staged_count_; ++k) {
+    if (staged_[k].name == failed_name_ ||
+        same_file(staged_[k].name.c_str(), failed_name_.c_str())) {
+      failure_ = FailureKind::OutputCreate;
+      return nullptr;
+    }
+  }
   StagedOutput& output = staged_[staged_count_];
   if (!output_replaceable(failed_name_.c_str())) {
     failure_ = FailureKind::OutputReplace;
@@ -104,4 +112,8 @@ void OutputSet::abandon() {
   staged_count_ = 0;
   release_interruption();
   armed_ = false;
+  // Whatever failed, a reader that went away ends the program: nothing
+  // could tell it anyway. (The runs write their blocks past the stream's
+  // own buffer, so its error flag does not tell a failed write.)
+  for (std::FILE* stream : streams_) end_if_reader_gone(stream);
 }

@@ -21,8 +21,13 @@
 //     go, every old output stays. Temporary files outlive the process only
 //     under SIGKILL or a power loss.
 // Outputs that cannot be staged (standard output, for "-") join the set
-// with add_stream: commit() flushes them first, and a failure there keeps
-// the staged outputs from being put in place.
+// with add_stream: they are written as the run goes, there being no old
+// output to keep; commit() flushes them first, and a failure there keeps
+// the staged outputs from being put in place. When the reader of such a
+// stream went away (a pipe into head), abandon() ends the program by
+// SIGPIPE once the temporary files are gone, quietly, as other tools end
+// there (platform/signals.h, end_if_reader_gone); any other failure is the
+// caller's to report.
 //
 // Use (one set per run; sets do not nest):
 //   OutputSet outputs(command_reports(err, out_name));  (messages/messages.h)
@@ -64,7 +69,8 @@ class OutputSet {
 
   // Creates the temporary file of the output `name`.
   //   returns it, open for writing in binary mode; nullptr when it cannot
-  //   be created (failure() OutputCreate), or when what stands under the
+  //   be created or another output of the set has that name or file
+  //   (failure() OutputCreate), or when what stands under the
   //   name could not be replaced (a directory; on Windows a read-only
   //   file: failure() OutputReplace); failed_name() is `name` then
   // REQUIRES: fewer than kMaxTemporaries staged.
@@ -86,7 +92,7 @@ class OutputSet {
 
   // Removes the temporary files: the old outputs stay. What a run does
   // after a failed write, or when it ends before writing anything worth
-  // keeping.
+  // keeping. Ends the program when a stream's reader went away (above).
   void abandon();
 
   const std::string& failed_name() const { return failed_name_; }

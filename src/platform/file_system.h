@@ -15,6 +15,12 @@
 // waited for.
 std::FILE* open_for_reading(const char* name);
 
+// True when the name leads to something that is read as it comes, not by
+// positions: a pipe (a FIFO, /dev/stdin on a pipe), a terminal or another
+// device, a socket. False for a regular file, a directory and a name that
+// leads nowhere.
+bool names_a_stream(const char* name);
+
 // An output written under a temporary name beside the output's own and put
 // in its place by one rename when the run ends: whatever happens to the run,
 // the name holds either the old output or a whole new one, never a part.

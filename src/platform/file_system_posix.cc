@@ -27,6 +27,12 @@ std::FILE* open_for_reading(const char* name) {
   return file;
 }
 
+bool names_a_stream(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && !S_ISREG(info.st_mode) &&
+         !S_ISDIR(info.st_mode);
+}
+
 bool output_replaceable(const char* name) {
   // rename() replaces a file or a link, never a directory.
   struct stat info;

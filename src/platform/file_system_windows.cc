@@ -41,6 +41,18 @@ std::FILE* open_for_reading(const char* name) {
   return stream_for(handle, _O_RDONLY | _O_BINARY, "rb");
 }
 
+bool names_a_stream(const char* name) {
+  // Opened without access rights, as same_file does: enough to ask the type
+  // (a named pipe, CON, NUL).
+  const HANDLE handle =
+      CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  CloseHandle(handle);
+  return type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+}
+
 bool output_replaceable(const char* name) {
   // MoveFileEx replaces neither a directory nor a read-only file.
   const DWORD attributes = GetFileAttributesA(name);

@@ -19,6 +19,17 @@
 // that wrote sees a failed write. Nothing to do on Windows.
 void ignore_write_signals();
 
+// After a write to `stream` (standard output) failed and the run's
+// temporary files are gone: when the stream is a pipe whose reader has gone
+// (`dcr annotate -o - x.txt | head -3`) and SIGPIPE was not ignored when the
+// program began, ends the program by SIGPIPE without a word, as any tool in
+// a pipeline whose reader stopped early ends. Returns otherwise, for the
+// caller to report the failure: a full disk, a size limit, a reader gone
+// while SIGPIPE was ignored from the start; on Windows, which has no such
+// signal, always.
+// REQUIRES: no run is armed.
+void end_if_reader_gone(std::FILE* stream);
+
 // What a run says when it is ended from outside: the bytes the console's
 // descriptor gets, prepared beforehand because neither a signal handler nor
 // a program without memory may build anything. They must live until

@@ -1,5 +1,7 @@
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +40,8 @@ RunReports armed;
 pthread_t run_thread;
 struct sigaction previous[kSignalCount];
 bool installed[kSignalCount];
+// SIGPIPE was ignored when the program began (ignore_write_signals).
+bool pipe_signal_ignored = false;
 // The last resort's report when no run is armed.
 std::string_view resort_report;
 int resort_fd = 2;
@@ -123,8 +127,23 @@ extern "C" void on_signal(int signal_number) {
 }  // namespace
 
 void ignore_write_signals() {
-  signal(SIGPIPE, SIG_IGN);
+  pipe_signal_ignored = signal(SIGPIPE, SIG_IGN) == SIG_IGN;
   signal(SIGXFSZ, SIG_IGN);
+}
+
+void end_if_reader_gone(std::FILE* stream) {
+  const int fd = fileno(stream);
+  struct stat info;
+  if (pipe_signal_ignored || fd < 0 || fstat(fd, &info) != 0 ||
+      !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+    return;
+  // A pipe without a reader polls as an error, a socket whose peer shut
+  // down as hung up; neither waits.
+  pollfd look = {fd, POLLOUT, 0};
+  if (poll(&look, 1, 0) != 1 || (look.revents & (POLLERR | POLLHUP)) == 0)
+    return;
+  signal(SIGPIPE, SIG_DFL);
+  raise(SIGPIPE);
 }
 
 void arm_interruption(const RunReports& reports) {

@@ -121,6 +121,8 @@ BOOL WINAPI on_control(DWORD event) {
 
 void ignore_write_signals() {}
 
+void end_if_reader_gone(std::FILE*) {}
+
 void arm_interruption(const RunReports& reports) {
   armed = reports;
   console_handle =

@@ -20,11 +20,13 @@ std::FILE* open_input(const std::string& name) {
   return whole_name(name) ? open_for_reading(name.c_str()) : nullptr;
 }
 
-// Creates the temporary file of the run's output.
+// Creates the temporary file of the run's output, or takes the stream
+// given for it.
 //   returns it, or nullptr with *failure set at the step of the failure
 std::FILE* stage_output(OutputSet& outputs, const std::string& name,
-                        FailureWhere replace_step, FailureWhere create_step,
-                        Failure* failure) {
+                        std::FILE* stream, FailureWhere replace_step,
+                        FailureWhere create_step, Failure* failure) {
+  if (stream != nullptr) return outputs.add_stream(stream, name);
   std::FILE* file = outputs.stage(name);
   if (file == nullptr)
     *failure = {outputs.failure(), outputs.failure() == FailureKind::OutputReplace
@@ -78,10 +80,12 @@ std::string single_file_output_name(std::string_view name) {
 bool annotate_file(std::string_view input_name, std::string_view output_name,
                    ProcessorState& state, const AngleConstants& angles,
                    const OutputReports& console, Failure* failure,
-                   const SingleFileOptions& options) {
+                   const SingleFileOptions& options,
+                   const RunStreams& streams) {
   const std::string input_text(input_name), output_text(output_name);
   OutputSet outputs(console);
-  std::FILE* input = open_input(input_text);
+  std::FILE* input =
+      streams.input != nullptr ? streams.input : open_input(input_text);
   if (input == nullptr) {
     *failure = {FailureKind::InputOpen, FailureWhere::SingleFileOpenInput};
     return false;
@@ -93,18 +97,22 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
     *failure = {FailureKind::OutputNameTooLong,
                 FailureWhere::SingleFileOutputName};
     named = false;
-  } else if (output_text == input_text ||
-             same_file(input_text.c_str(), output_text.c_str())) {
+  } else if (streams.input == nullptr && streams.output == nullptr &&
+             (output_text == input_text ||
+              same_file(input_text.c_str(), output_text.c_str()))) {
     *failure = {FailureKind::OutputIsInput, FailureWhere::SingleFileOutputName};
     named = false;
   }
   std::FILE* output =
-      named ? stage_output(outputs, output_text,
+      named ? stage_output(outputs, output_text, streams.output,
                            FailureWhere::SingleFileDeleteOutput,
                            FailureWhere::SingleFileCreateOutput, failure)
             : nullptr;
+  const auto close_input = [&] {
+    if (input != streams.input) std::fclose(input);
+  };
   if (output == nullptr) {
-    std::fclose(input);
+    close_input();
     return false;
   }
   reset_for_run(state, false);
@@ -115,7 +123,7 @@ bool annotate_file(std::string_view input_name, std::string_view output_name,
     *failure = {FailureKind::NoMemory, FailureWhere::SingleFileRun};
   else
     ran = run_single_file(input, state, context, failure, options);
-  std::fclose(input);
+  close_input();
   return finish_output(writer, outputs, ran, FailureWhere::SingleFileClose,
                        failure);
 }
@@ -124,7 +132,8 @@ bool match_files(std::string_view parents_name,
                  std::string_view orbit_list_name, std::string_view output_name,
                  ProcessorState& state, const AngleConstants& angles,
                  const OutputReports& console, Failure* failure,
-                 const TwoFileOptions& options, OutputSet* group) {
+                 const TwoFileOptions& options, OutputSet* group,
+                 const RunStreams& streams) {
   const std::string parents_text(parents_name),
       orbit_list_text(orbit_list_name), output_text(output_name);
   std::optional<OutputSet> own;
@@ -141,12 +150,13 @@ bool match_files(std::string_view parents_name,
     return false;
   }
   std::FILE* output = nullptr;
-  if (output_text == parents_text || output_text == orbit_list_text ||
-      same_file(output_text.c_str(), parents_text.c_str()) ||
-      same_file(output_text.c_str(), orbit_list_text.c_str())) {
+  if (streams.output == nullptr &&
+      (output_text == parents_text || output_text == orbit_list_text ||
+       same_file(output_text.c_str(), parents_text.c_str()) ||
+       same_file(output_text.c_str(), orbit_list_text.c_str()))) {
     *failure = {FailureKind::OutputIsInput, FailureWhere::TwoFileDeleteOutput};
   } else {
-    output = stage_output(outputs, output_text,
+    output = stage_output(outputs, output_text, streams.output,
                           FailureWhere::TwoFileDeleteOutput,
                           FailureWhere::TwoFileCreateOutput, failure);
   }

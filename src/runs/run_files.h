@@ -34,6 +34,18 @@
 //   data.orbit -> data.DCRit, .txt -> .txt.DCR, "my file.txt" -> my.DCRe.txt
 std::string single_file_output_name(std::string_view name);
 
+// Streams that a run reads or writes in place of files by name: the
+// command line's "-". The dialogue gives none.
+struct RunStreams {
+  // The table is read from here as it comes (standard input); the input's
+  // name then only names it in messages, and no output can be it.
+  std::FILE* input = nullptr;
+  // The output is written here as the run goes (standard output), not
+  // staged (output/output_set.h, add_stream); the output's name then only
+  // names it in messages.
+  std::FILE* output = nullptr;
+};
+
 // Annotates the table `input` into `output` (runs/single_file_run.h),
 // with the state reset for a single-file run; `options` as the run takes
 // them.
@@ -60,7 +72,8 @@ std::string single_file_output_name(std::string_view name);
                                  std::string_view output, ProcessorState& state,
                                  const AngleConstants& angles,
                                  const OutputReports& console, Failure* failure,
-                                 const SingleFileOptions& options = {});
+                                 const SingleFileOptions& options = {},
+                                 const RunStreams& streams = {});
 
 // Matches the parent file against the orbit list into `output`
 // (matching/two_file_run.h); the run resets the state. `options` as the run
@@ -81,12 +94,14 @@ std::string single_file_output_name(std::string_view name);
 //            place, for the caller's commit(); after a failure the run
 //            finishes as without it. nullptr: a set of the run's own, with
 //            the reports of `console`.
+//   streams  only its output is taken: both inputs are read by positions
 [[nodiscard]] bool match_files(std::string_view parents,
                                std::string_view orbit_list,
                                std::string_view output, ProcessorState& state,
                                const AngleConstants& angles,
                                const OutputReports& console, Failure* failure,
                                const TwoFileOptions& options = {},
-                               OutputSet* group = nullptr);
+                               OutputSet* group = nullptr,
+                               const RunStreams& streams = {});
 
 #endif  // DCR_RUNS_RUN_FILES_H_

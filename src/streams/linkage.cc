@@ -12,12 +12,20 @@
 namespace {
 
 constexpr std::size_t kQueriesPerTask = 256;
+constexpr std::size_t kOrbitsPerTask = 4096;
+constexpr std::size_t kLeavesPerTask = 4;
 constexpr int kDaysInYear = 365;
 
 bool pair_before(const LinkedPair& x, const LinkedPair& y) {
   if (x.value != y.value) return x.value < y.value;
   if (x.a != y.a) return x.a < y.a;
   return x.b < y.b;
+}
+
+// Holds n values, keeping the memory held when it is n already.
+template <class T>
+bool hold(Uninitialized<T>& values, std::size_t n) {
+  return values.size() == n || values.reset(n);
 }
 
 }  // namespace
@@ -38,40 +46,102 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
   const Embedding embedding = embedding_for(criterion, cap);
   radius2_ = embedding.radius2;
   const std::size_t n = orbits.size;
-  Uninitialized<double> all;
-  Uninitialized<std::uint8_t> has_point;
-  if (!all.reset(n * 5) || !has_point.reset(n)) return false;
-  const std::size_t tasks = (n + 4095) / 4096;
-  team.run(tasks, [&](std::size_t task) {
-    const std::size_t to = std::min(n, (task + 1) * 4096);
-    for (std::size_t k = task * 4096; k < to; ++k)
-      has_point[k] = embed(embedding, orbits.terms[k], &all[k * 5]) ? 1 : 0;
+  if (!hold(has_point_, n)) return false;
+  team.run((n + kOrbitsPerTask - 1) / kOrbitsPerTask, [&](std::size_t task) {
+    const std::size_t to = std::min(n, (task + 1) * kOrbitsPerTask);
+    double point[5];
+    for (std::size_t k = task * kOrbitsPerTask; k < to; ++k)
+      has_point_[k] = embed(embedding, orbits.terms[k], point) ? 1 : 0;
   });
   std::size_t points = 0;
-  odd_.clear();
+  odd_.clear_values();
   for (std::size_t k = 0; k < n; ++k) {
-    if (has_point[k] != 0) {
+    if (has_point_[k] != 0) {
       ++points;
     } else if (!odd_.push_back(std::uint32_t(k))) {
       return false;
     }
   }
-  if (!points_.reset(points * 5) || !indexed_.reset(points)) return false;
-  std::size_t p = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (has_point[k] == 0) continue;
-    std::copy(&all[k * 5], &all[k * 5] + 5, &points_[p * 5]);
-    indexed_[p++] = std::uint32_t(k);
+  if (!hold(points_, points * 5) || !hold(orbit_at_, points)) return false;
+  for (std::size_t k = 0, p = 0; k < n; ++k)
+    if (has_point_[k] != 0) orbit_at_[p++] = std::uint32_t(k);
+  team.run(
+      (points + kOrbitsPerTask - 1) / kOrbitsPerTask, [&](std::size_t task) {
+        const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
+        for (std::size_t p = task * kOrbitsPerTask; p < to; ++p)
+          (void)embed(embedding, orbits.terms[orbit_at_[p]], &points_[p * 5]);
+      });
+  if (!index_.build(points_.data(), points) || !index_.nodes(&nodes_))
+    return false;
+  // The points and their orbits in the tree's order, moved along the
+  // cycles of the order in place (has_point_ marks the places done).
+  const std::uint32_t* order = index_.order();
+  std::fill(has_point_.data(), has_point_.data() + points, std::uint8_t(0));
+  for (std::size_t start = 0; start < points; ++start) {
+    if (has_point_[start] != 0) continue;
+    double point[5];
+    std::copy(&points_[start * 5], &points_[start * 5] + 5, point);
+    const std::uint32_t orbit = orbit_at_[start];
+    std::size_t x = start;
+    for (;;) {
+      has_point_[x] = 1;
+      const std::size_t from = order[x];
+      if (from == start) break;
+      std::copy(&points_[from * 5], &points_[from * 5] + 5, &points_[x * 5]);
+      orbit_at_[x] = orbit_at_[from];
+      x = from;
+    }
+    std::copy(point, point + 5, &points_[x * 5]);
+    orbit_at_[x] = orbit;
   }
-  return index_.build(points_.data(), points);
+  index_.renumber_by_places();
+  // For D, the screen's vectors.
+  screened_ = criterion == StreamCriterion::D;
+  if (screened_) {
+    if (!hold(screen_, points)) return false;
+    team.run(
+        (points + kOrbitsPerTask - 1) / kOrbitsPerTask, [&](std::size_t task) {
+          const std::size_t to = std::min(points, (task + 1) * kOrbitsPerTask);
+          for (std::size_t x = task * kOrbitsPerTask; x < to; ++x)
+            screen_[x] = screen_orbit(orbits.terms[orbit_at_[x]]);
+        });
+  }
+  // The boxes, children before their parents; the leaves in order.
+  const std::size_t nodes = nodes_.size();
+  if (!hold(boxes_, nodes * 10)) return false;
+  leaves_.clear_values();
+  for (std::size_t k = nodes; k-- > 0;) {
+    const PairIndex::Node& node = nodes_[k];
+    double* box = &boxes_[k * 10];
+    if (node.child1 == 0) {
+      const double* first = &points_[std::size_t(node.begin) * 5];
+      std::copy(first, first + 5, box);
+      std::copy(first, first + 5, box + 5);
+      for (std::size_t x = node.begin + 1; x < node.end; ++x)
+        for (std::size_t d = 0; d < 5; ++d) {
+          box[d] = std::min(box[d], points_[x * 5 + d]);
+          box[5 + d] = std::max(box[5 + d], points_[x * 5 + d]);
+        }
+      continue;
+    }
+    const double* one = &boxes_[std::size_t(node.child1) * 10];
+    const double* two = &boxes_[std::size_t(node.child2) * 10];
+    for (int d = 0; d < 5; ++d) {
+      box[d] = std::min(one[d], two[d]);
+      box[5 + d] = std::max(one[5 + d], two[5 + d]);
+    }
+  }
+  for (std::size_t k = 0; k < nodes; ++k)
+    if (nodes_[k].child1 == 0 && !leaves_.push_back(std::uint32_t(k)))
+      return false;
+  return true;
 }
 
 template <class Visit>
 bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
                                 const Visit& visit) const {
-  const std::size_t points = indexed_.size();
+  const std::size_t points = orbit_at_.size();
   const std::size_t n = orbits_.size;
-  const std::uint32_t* order = index_.order();
   // The indexed orbits in the tree's order, then the odd ones.
   const std::size_t queries = points + odd_.size();
   const std::size_t tasks = task_count();
@@ -84,13 +154,12 @@ bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
       std::uint32_t i;
       bool ok = true;
       if (q < points) {
-        const std::uint32_t point = order[q];
-        i = indexed_[point];
-        ok = index_.near(&points_[std::size_t(point) * 5], radius2_, &found);
+        i = orbit_at_[q];
+        ok = index_.near(&points_[q * 5], radius2_, &found);
         // The found points become orbits; the odd orbits follow.
         std::size_t kept = 0;
         for (std::size_t c = 0; c < found.size(); ++c) {
-          const std::uint32_t j = indexed_[found[c]];
+          const std::uint32_t j = orbit_at_[found[c]];
           if (j != i && (!later || j > i)) found[kept++] = j;
         }
         ok = ok && found.resize(kept);
@@ -111,6 +180,90 @@ bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
   return !failed;
 }
 
+template <class Visit>
+bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
+  const std::size_t leaf_tasks =
+      (leaves_.size() + kLeavesPerTask - 1) / kLeavesPerTask;
+  const double radius2 = radius2_;
+  std::atomic<bool> failed{false};
+  team.run(pair_task_count(), [&](std::size_t task) {
+    if (task >= leaf_tasks) {
+      // An orbit without a point against every other, each pair once.
+      const std::size_t first = (task - leaf_tasks) * kQueriesPerTask;
+      const std::size_t last = std::min(odd_.size(), first + kQueriesPerTask);
+      for (std::size_t o = first; o < last; ++o) {
+        const std::uint32_t i = odd_[o];
+        for (std::size_t x = 0; x < orbit_at_.size(); ++x) {
+          const std::uint32_t j = orbit_at_[x];
+          visit(task, std::min(i, j), std::max(i, j),
+                j < i ? std::uint32_t(x) : kNoPlace,
+                j < i ? kNoPlace : std::uint32_t(x));
+        }
+        for (std::size_t p = o + 1; p < odd_.size(); ++p)
+          visit(task, i, odd_[p], kNoPlace, kNoPlace);
+      }
+      return;
+    }
+    const std::size_t last =
+        std::min(leaves_.size(), (task + 1) * kLeavesPerTask);
+    // The nodes that may hold later leaves within the radius.
+    GrowingArray<std::uint32_t> stack;
+    for (std::size_t l = task * kLeavesPerTask; l < last; ++l) {
+      const PairIndex::Node& leaf = nodes_[leaves_[l]];
+      const double* box = &boxes_[std::size_t(leaves_[l]) * 10];
+      if (!stack.push_back(0)) {
+        failed = true;
+        return;
+      }
+      while (stack.size() > 0) {
+        const std::uint32_t at = stack[stack.size() - 1];
+        (void)stack.resize(stack.size() - 1);
+        const PairIndex::Node& node = nodes_[at];
+        if (node.end <= leaf.begin) continue;
+        const double* other = &boxes_[std::size_t(at) * 10];
+        double gap2 = 0;
+        for (int d = 0; d < 5; ++d) {
+          const double gap =
+              std::max({other[d] - box[5 + d], box[d] - other[5 + d], 0.0});
+          gap2 += gap * gap;
+        }
+        if (gap2 > radius2) continue;
+        if (node.child1 != 0) {
+          if (!stack.push_back(node.child2) || !stack.push_back(node.child1)) {
+            failed = true;
+            return;
+          }
+          continue;
+        }
+        for (std::uint32_t x = leaf.begin; x < leaf.end; ++x) {
+          const double* px = &points_[std::size_t(x) * 5];
+          const std::uint32_t a = orbit_at_[x];
+          for (std::uint32_t y = std::max(node.begin, x + 1); y < node.end;
+               ++y) {
+            const double* py = &points_[std::size_t(y) * 5];
+            const double d0 = px[0] - py[0], d1 = px[1] - py[1],
+                         d2 = px[2] - py[2], d3 = px[3] - py[3],
+                         d4 = px[4] - py[4];
+            if (d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3 + d4 * d4 > radius2)
+              continue;
+            const std::uint32_t b = orbit_at_[y];
+            if (a < b)
+              visit(task, a, b, x, y);
+            else
+              visit(task, b, a, y, x);
+          }
+        }
+      }
+    }
+  });
+  return !failed;
+}
+
+std::size_t LinkSearch::pair_task_count() const {
+  return (leaves_.size() + kLeavesPerTask - 1) / kLeavesPerTask +
+         (odd_.size() + kQueriesPerTask - 1) / kQueriesPerTask;
+}
+
 bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
                         std::uint32_t* label) const {
   const std::size_t n = orbits_.size;
@@ -125,19 +278,19 @@ bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
   if (rule.core > 0) {
     if (!core.reset(n)) return false;
     const auto needed = std::size_t(rule.core);
-    if (!for_each_query(false, team, [&](std::size_t /*task*/,
-                                         std::uint32_t i,
-                                         const std::uint32_t* js,
-                                         std::size_t m) {
-          std::size_t within = 0;
-          for (std::size_t c = 0; c < m && within < needed; ++c) {
-            const std::uint32_t j = js[c];
-            if (in_window(i, j) &&
-                value(std::min(i, j), std::max(i, j)) <= rule.limit)
-              ++within;
-          }
-          core[i] = within >= needed ? 1 : 0;
-        }))
+    if (!for_each_query(
+            false, team,
+            [&](std::size_t /*task*/, std::uint32_t i, const std::uint32_t* js,
+                std::size_t m) {
+              std::size_t within = 0;
+              for (std::size_t c = 0; c < m && within < needed; ++c) {
+                const std::uint32_t j = js[c];
+                if (in_window(i, j) &&
+                    value(std::min(i, j), std::max(i, j)) <= rule.limit)
+                  ++within;
+              }
+              core[i] = within >= needed ? 1 : 0;
+            }))
       return false;
   }
   ConcurrentUnionFind groups;
@@ -145,19 +298,17 @@ bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
   const auto is_core = [&](std::uint32_t k) {
     return rule.core == 0 || core[k] != 0;
   };
-  if (!for_each_query(true, team, [&](std::size_t /*task*/, std::uint32_t i,
-                                      const std::uint32_t* js, std::size_t m) {
-        if (!is_core(i)) return;
-        for (std::size_t c = 0; c < m; ++c) {
-          const std::uint32_t j = js[c];
-          if (!is_core(j) || !in_window(i, j) || groups.same(i, j)) continue;
-          if (value(i, j) <= rule.limit) groups.unite(i, j);
-        }
+  if (!for_each_pair(team, [&](std::size_t /*task*/, std::uint32_t a,
+                               std::uint32_t b, std::uint32_t x,
+                               std::uint32_t y) {
+        if (!is_core(a) || !is_core(b) || !in_window(a, b) || groups.same(a, b))
+          return;
+        if (linked(a, b, x, y, rule.limit)) groups.unite(a, b);
       }))
     return false;
   for (std::size_t k = 0; k < n; ++k)
-    label[k] = is_core(std::uint32_t(k)) ? groups.find(std::uint32_t(k))
-                                         : kNoGroup;
+    label[k] =
+        is_core(std::uint32_t(k)) ? groups.find(std::uint32_t(k)) : kNoGroup;
   return true;
 }
 
@@ -165,21 +316,20 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
                        GrowingArray<LinkedPair>* pairs) const {
   const std::int16_t* day = orbits_.day;
   // Each task's pairs, joined afterwards.
-  std::vector<GrowingArray<LinkedPair>> parts(task_count());
+  std::vector<GrowingArray<LinkedPair>> parts(pair_task_count());
   std::atomic<bool> failed{false};
-  if (!for_each_query(true, team, [&](std::size_t task, std::uint32_t i,
-                                      const std::uint32_t* js, std::size_t m) {
-        for (std::size_t c = 0; c < m; ++c) {
-          const std::uint32_t j = js[c];
-          if (rule.days >= 0) {
-            const int apart = days_apart(day[i], day[j]);
-            if (apart < 0 || apart > rule.days) continue;
-          }
-          const float v = value(i, j);
-          if (v <= rule.limit && !parts[task].push_back({i, j, v}))
-            failed = true;
-        }
-      }) ||
+  if (!for_each_pair(team,
+                     [&](std::size_t task, std::uint32_t a, std::uint32_t b,
+                         std::uint32_t x, std::uint32_t y) {
+                       if (rule.days >= 0) {
+                         const int apart = days_apart(day[a], day[b]);
+                         if (apart < 0 || apart > rule.days) return;
+                       }
+                       if (surely_beyond(x, y, rule.limit)) return;
+                       const float v = value(a, b);
+                       if (v <= rule.limit && !parts[task].push_back({a, b, v}))
+                         failed = true;
+                     }) ||
       failed)
     return false;
   std::size_t total = 0;
@@ -197,20 +347,16 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
 bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
                              std::uint64_t* count) const {
   const std::int16_t* day = orbits_.day;
-  std::vector<std::uint64_t> counts(task_count(), 0);
-  if (!for_each_query(true, team, [&](std::size_t task, std::uint32_t i,
-                                      const std::uint32_t* js, std::size_t m) {
-        std::uint64_t within = 0;
-        for (std::size_t c = 0; c < m; ++c) {
-          const std::uint32_t j = js[c];
-          if (rule.days >= 0) {
-            const int apart = days_apart(day[i], day[j]);
-            if (apart < 0 || apart > rule.days) continue;
-          }
-          if (value(i, j) <= rule.limit) ++within;
-        }
-        counts[task] += within;
-      }))
+  std::vector<std::uint64_t> counts(pair_task_count(), 0);
+  if (!for_each_pair(team,
+                     [&](std::size_t task, std::uint32_t a, std::uint32_t b,
+                         std::uint32_t x, std::uint32_t y) {
+                       if (rule.days >= 0) {
+                         const int apart = days_apart(day[a], day[b]);
+                         if (apart < 0 || apart > rule.days) return;
+                       }
+                       if (linked(a, b, x, y, rule.limit)) ++counts[task];
+                     }))
     return false;
   *count = 0;
   for (const std::uint64_t c : counts) *count += c;
@@ -249,6 +395,6 @@ bool LinkSearch::core_values(int k, int days, WorkerTeam& team,
 }
 
 std::size_t LinkSearch::task_count() const {
-  const std::size_t queries = indexed_.size() + odd_.size();
+  const std::size_t queries = orbit_at_.size() + odd_.size();
   return (queries + kQueriesPerTask - 1) / kQueriesPerTask;
 }

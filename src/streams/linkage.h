@@ -3,9 +3,17 @@
 // the criterion's embedding (stream_criterion.h) and decided by the
 // criterion itself, on every thread of a team.
 //
+// The pairs come from the leaves of the index: each leaf against itself and
+// the later leaves whose boxes lie within the radius of its box, every pair
+// of points once. For D, the screen of pair_screen.h decides most pairs
+// without the criterion; the values themselves always come from it.
+//
 // Groups are the same whatever the number of threads: a group is a
 // connected set, which no order of the unions changes, and it is named by
 // its smallest member.
+//
+// A search may be prepared again and again (the realisations of a chance
+// background): it keeps its memory where the sizes stay.
 #ifndef DCR_STREAMS_LINKAGE_H_
 #define DCR_STREAMS_LINKAGE_H_
 
@@ -14,6 +22,7 @@
 
 #include "criteria/criteria.h"
 #include "streams/pair_index.h"
+#include "streams/pair_screen.h"
 #include "streams/stream_criterion.h"
 #include "util/growing_array.h"
 #include "util/uninitialized.h"
@@ -57,11 +66,11 @@ int days_apart(int day_a, int day_b);
 class LinkSearch {
  public:
   // Indexes the orbits for thresholds up to `cap`; the set stays the
-  // caller's.
+  // caller's. Whatever was prepared before is dropped.
   //   returns false when there is not enough memory
-  [[nodiscard]] bool prepare(const OrbitSet& orbits,
-                             StreamCriterion criterion, float cap,
-                             const AngleConstants& angles, WorkerTeam& team);
+  [[nodiscard]] bool prepare(const OrbitSet& orbits, StreamCriterion criterion,
+                             float cap, const AngleConstants& angles,
+                             WorkerTeam& team);
 
   // The group of every orbit under the rule (rule.limit <= cap): label[k]
   // is the smallest member of orbit k's group (k itself when it is linked
@@ -91,8 +100,7 @@ class LinkSearch {
 
   StreamCriterion criterion() const { return criterion_; }
   float value(std::uint32_t a, std::uint32_t b) const {
-    return pair_value(criterion_, orbits_.terms[a], orbits_.terms[b],
-                      angles_);
+    return pair_value(criterion_, orbits_.terms[a], orbits_.terms[b], angles_);
   }
 
  private:
@@ -104,15 +112,53 @@ class LinkSearch {
   bool for_each_query(bool later, WorkerTeam& team, const Visit& visit) const;
   std::size_t task_count() const;
 
+  // Calls visit(task, a, b, x, y) for every pair of orbits a < b that may
+  // lie within the cap, on any thread, each pair once; x and y are their
+  // places in the tree's order, or kNoPlace for an orbit without a point;
+  // task < pair_task_count(), the same task on one thread at a time.
+  template <class Visit>
+  bool for_each_pair(WorkerTeam& team, const Visit& visit) const;
+  std::size_t pair_task_count() const;
+  static constexpr std::uint32_t kNoPlace = UINT32_MAX;
+
+  // Whether the pair a < b (at places x, y) lies at or below the limit.
+  bool linked(std::uint32_t a, std::uint32_t b, std::uint32_t x,
+              std::uint32_t y, float limit) const {
+    if (screened_ && x != kNoPlace && y != kNoPlace) {
+      const Screened s = screen_pair(&points_[std::size_t(x) * 5], screen_[x],
+                                     &points_[std::size_t(y) * 5], screen_[y],
+                                     double(limit) * double(limit));
+      if (s != Screened::Unsure) return s == Screened::Within;
+    }
+    return value(a, b) <= limit;
+  }
+  // Whether the pair surely lies beyond the limit (the screen alone).
+  bool surely_beyond(std::uint32_t x, std::uint32_t y, float limit) const {
+    return screened_ && x != kNoPlace && y != kNoPlace &&
+           screen_pair(&points_[std::size_t(x) * 5], screen_[x],
+                       &points_[std::size_t(y) * 5], screen_[y],
+                       double(limit) * double(limit)) == Screened::Beyond;
+  }
+
   OrbitSet orbits_;
   StreamCriterion criterion_ = StreamCriterion::D;
   AngleConstants angles_;
   float cap_ = 0;
   double radius2_ = 0;
-  Uninitialized<double> points_;            // 5 per indexed orbit
-  Uninitialized<std::uint32_t> indexed_;    // the orbit of each point
-  GrowingArray<std::uint32_t> odd_;         // orbits without a point
+  // The points in the tree's order ("places"): 5 coordinates each, the
+  // orbit of each, and for D the screen's vectors.
+  Uninitialized<double> points_;
+  Uninitialized<std::uint32_t> orbit_at_;
+  Uninitialized<ScreenOrbit> screen_;
+  Uninitialized<std::uint8_t> has_point_;  // per orbit
+  GrowingArray<std::uint32_t> odd_;        // orbits without a point
   PairIndex index_;
+  bool screened_ = false;
+  // The tree's nodes, the box of each (5 lows, 5 highs), and its leaves in
+  // the order of their places.
+  GrowingArray<PairIndex::Node> nodes_;
+  Uninitialized<double> boxes_;
+  GrowingArray<std::uint32_t> leaves_;
 };
 
 #endif  // DCR_STREAMS_LINKAGE_H_

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -212,6 +213,9 @@ const Case kCases[] = {
 
 TEST(StreamLinkage, PairsAndGroupsOfRandomListsAreThoseOfBruteForce) {
   const Orbits o = random_orbits(1200, 7);
+  // One search prepared again for every case keeps nothing of the last.
+  WorkerTeam team(2);
+  LinkSearch again;
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(stream_criterion_name(c.criterion)) + " " +
                  std::to_string(c.limit) + " days " + std::to_string(c.days) +
@@ -224,6 +228,13 @@ TEST(StreamLinkage, PairsAndGroupsOfRandomListsAreThoseOfBruteForce) {
                            brute));
     EXPECT_TRUE(same_pairs(
         engine_pairs(o, c.criterion, rule, c.limit * 1.5f + 0.01f, 1), brute));
+    ASSERT_TRUE(again.prepare(o.set(), c.criterion, c.limit, kAngles, team));
+    GrowingArray<LinkedPair> pairs;
+    ASSERT_TRUE(again.pairs(rule, team, &pairs));
+    EXPECT_TRUE(same_pairs({pairs.begin(), pairs.end()}, brute));
+    std::uint64_t count = 0;
+    ASSERT_TRUE(again.count_pairs(rule, team, &count));
+    EXPECT_EQ(count, brute.size());
     const std::vector<std::uint32_t> groups =
         brute_groups(o.terms.size(), rule, brute);
     EXPECT_EQ(engine_groups(o, c.criterion, rule, 1), groups);
@@ -266,6 +277,87 @@ TEST(StreamLinkage, PairsAndGroupsOfTheRealCatalogue) {
     for (std::uint32_t k = 0; k < n; ++k) groups[k] = root(k);
     EXPECT_EQ(engine_groups(o, c.criterion, rule, 1), groups);
     EXPECT_EQ(engine_groups(o, c.criterion, rule, 8), groups);
+  }
+}
+
+// The screen of D against the criterion, pair by pair, where its
+// roundings weigh most: nodes 180 degrees apart (the arcsine at its end),
+// planes near the ecliptic either way, equal orbits, e above 1, thresholds
+// from tiny to large and at each pair's own value. Every sure decision is
+// the criterion's, and away from those places nearly every pair is decided
+// where its value is not within 1 % of the threshold.
+TEST(StreamLinkage, TheScreenOfDDecidesAsTheCriterion) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const float pi = 3.14159265f;
+  struct Place {
+    const char* name;
+    float incl, node_apart;  // the centre's i; the nodes of every other
+                             // orbit this much further
+    bool singular;
+  };
+  const Place kPlaces[] = {
+      {"anywhere", -1, 0, false},
+      {"nodes apart", -1, pi, true},
+      {"ecliptic", 0.004f, 0, false},
+      {"ecliptic, nodes apart", 0.004f, pi, true},
+      {"retrograde ecliptic, nodes apart", pi - 0.004f, pi, true},
+  };
+  const float kLimits[] = {0.0004f, 0.003f, 0.02f, 0.1f, 0.3f};
+  for (const Place& place : kPlaces) {
+    SCOPED_TRACE(place.name);
+    std::size_t decided = 0, far = 0;
+    for (int centre = 0; centre < 40; ++centre) {
+      const OrbitElements c{unit(random) * 1.4f, unit(random) * 1.1f,
+                            unit(random) * 2 * pi, unit(random) * 2 * pi,
+                            place.incl < 0 ? unit(random) * pi : place.incl};
+      const float spread = centre % 2 == 0 ? 0.002f : 0.05f;
+      std::vector<OrbitTerms> terms;
+      std::vector<std::array<double, 5>> points;
+      std::vector<ScreenOrbit> screens;
+      for (int k = 0; k < 40; ++k) {
+        const auto near = [&](float v) {
+          return v + spread * (unit(random) - 0.5f);
+        };
+        OrbitElements e{near(c.e), near(c.q), near(c.arg_peri),
+                        near(c.node) + (k % 2 == 1 ? place.node_apart : 0),
+                        std::clamp(near(c.incl), 0.0f, pi)};
+        if (k == 39) e = terms.front().elements;
+        terms.push_back(orbit_terms(e, kAngles));
+        points.emplace_back();
+        ASSERT_TRUE(embed(embedding_for(StreamCriterion::D, 0.1f),
+                          terms.back(), points.back().data()));
+        screens.push_back(screen_orbit(terms.back()));
+      }
+      for (std::size_t a = 0; a < terms.size(); ++a)
+        for (std::size_t b = a + 1; b < terms.size(); ++b) {
+          const float v = criterion_d(terms[a], terms[b], kAngles);
+          // The fixed thresholds, and the value itself with the floats
+          // either side of it, where the roundings decide.
+          float limits[std::size(kLimits) + 3];
+          std::copy(std::begin(kLimits), std::end(kLimits), limits);
+          limits[std::size(kLimits)] = v;
+          limits[std::size(kLimits) + 1] = std::nextafter(v, 0.0f);
+          limits[std::size(kLimits) + 2] = std::nextafter(v, 1.0f);
+          for (const float limit : limits) {
+            const Screened s =
+                screen_pair(points[a].data(), screens[a], points[b].data(),
+                            screens[b], double(limit) * double(limit));
+            if (s != Screened::Unsure) {
+              ASSERT_EQ(s == Screened::Within, v <= limit)
+                  << "pair " << a << " " << b << " of centre " << centre
+                  << ", D " << v << ", limit " << limit;
+            }
+            if (std::fabs(v - limit) > 0.01f * limit) {
+              ++far;
+              decided += s != Screened::Unsure ? 1 : 0;
+            }
+          }
+        }
+    }
+    if (!place.singular) {
+      EXPECT_GT(double(decided), 0.95 * double(far));
+    }
   }
 }
 

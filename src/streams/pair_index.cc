@@ -4,6 +4,7 @@
 
 #include <nanoflann.hpp>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -46,7 +47,7 @@ class Within {
   bool failed_ = false;
 };
 
-constexpr std::size_t kLeafSize = 16;
+constexpr std::size_t kLeafSize = 32;
 
 }  // namespace
 
@@ -81,6 +82,49 @@ bool PairIndex::near(const double* point, double radius2,
   // The search itself allocates nothing.
   tree_->tree->findNeighbors(within, point, nanoflann::SearchParams());
   return !within.failed();
+}
+
+bool PairIndex::nodes(GrowingArray<Node>* nodes) const {
+  nodes->clear_values();
+  if (tree_->tree == nullptr) return true;
+  // Depth first; the ranges of inner nodes from their leaves afterwards
+  // (child1 holds the lower part of the range, child2 the upper).
+  using TreeNode = KdTree::Node;
+  GrowingArray<const TreeNode*> of;
+  GrowingArray<std::uint32_t> stack;
+  if (!of.push_back(tree_->tree->root_node) ||
+      !nodes->push_back({0, 0, 0, 0}) || !stack.push_back(0))
+    return false;
+  while (stack.size() > 0) {
+    const std::uint32_t at = stack[stack.size() - 1];
+    if (!stack.resize(stack.size() - 1)) return false;
+    const TreeNode* node = of[at];
+    if (node->child1 == nullptr) {
+      (*nodes)[at].begin = std::uint32_t(node->node_type.lr.left);
+      (*nodes)[at].end = std::uint32_t(node->node_type.lr.right);
+      continue;
+    }
+    const auto first = std::uint32_t(nodes->size());
+    (*nodes)[at].child1 = first;
+    (*nodes)[at].child2 = first + 1;
+    if (!of.push_back(node->child1) || !of.push_back(node->child2) ||
+        !nodes->push_back({0, 0, 0, 0}) || !nodes->push_back({0, 0, 0, 0}) ||
+        !stack.push_back(first + 1) || !stack.push_back(first))
+      return false;
+  }
+  for (std::size_t k = nodes->size(); k-- > 0;) {
+    Node& node = (*nodes)[k];
+    if (node.child1 == 0) continue;
+    node.begin = (*nodes)[node.child1].begin;
+    node.end = (*nodes)[node.child2].end;
+  }
+  return true;
+}
+
+void PairIndex::renumber_by_places() {
+  if (tree_->tree == nullptr) return;
+  std::vector<std::uint32_t>& order = tree_->tree->vAcc;
+  for (std::size_t x = 0; x < order.size(); ++x) order[x] = std::uint32_t(x);
 }
 
 const std::uint32_t* PairIndex::order() const {

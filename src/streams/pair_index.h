@@ -33,6 +33,20 @@ class PairIndex {
   // queries in this order find their candidates in the caches.
   const std::uint32_t* order() const;
 
+  // After the caller has put the points, at the address given to build(),
+  // in the tree's order: the tree numbers them by those places from now on
+  // (order() becomes 0, 1, 2 ...).
+  void renumber_by_places();
+
+  // A node of the tree: its points are order()[begin, end); a leaf has no
+  // children (child1 == child2 == 0: the root is no one's child).
+  struct Node {
+    std::uint32_t begin, end, child1, child2;
+  };
+  // The nodes, the root first and every node before its children.
+  //   returns false when there is not enough memory
+  [[nodiscard]] bool nodes(GrowingArray<Node>* nodes) const;
+
  private:
   struct Tree;
   std::unique_ptr<Tree> tree_;

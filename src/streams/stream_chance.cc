@@ -83,14 +83,21 @@ struct CountChange {
 // The changes of one realisation up to the cap, by Kruskal's order of its
 // pairs (with the core rule, a pair counts at the largest of its value and
 // both core values).
+// The memory of count_changes, kept from one realisation to the next.
+struct ChangeScratch {
+  GrowingArray<LinkedPair> pairs;
+  Uninitialized<float> core;
+  std::vector<std::uint32_t> parent, size;
+};
+
 bool count_changes(const LinkSearch& search, const LinkRule& rule,
                    std::size_t n, std::size_t min_members, WorkerTeam& team,
-                   std::vector<CountChange>* changes) {
-  GrowingArray<LinkedPair> pairs;
+                   ChangeScratch& scratch, std::vector<CountChange>* changes) {
+  GrowingArray<LinkedPair>& pairs = scratch.pairs;
   if (!search.pairs(rule, team, &pairs)) return false;
   if (rule.core > 0) {
-    Uninitialized<float> core;
-    if (!core.reset(n) ||
+    Uninitialized<float>& core = scratch.core;
+    if ((core.size() != n && !core.reset(n)) ||
         !search.core_values(rule.core, rule.days, team, core.data()))
       return false;
     std::size_t kept = 0;
@@ -105,7 +112,10 @@ bool count_changes(const LinkSearch& search, const LinkRule& rule,
       return x.b < y.b;
     });
   }
-  std::vector<std::uint32_t> parent(n), size(n, 1);
+  std::vector<std::uint32_t>& parent = scratch.parent;
+  std::vector<std::uint32_t>& size = scratch.size;
+  parent.resize(n);
+  size.assign(n, 1);
   for (std::size_t k = 0; k < n; ++k) parent[k] = std::uint32_t(k);
   const auto root = [&](std::uint32_t x) {
     while (parent[x] != x) x = parent[x] = parent[parent[x]];
@@ -161,6 +171,9 @@ bool chance_background(const StreamList& list, const ChanceSettings& settings,
   Realisation realisation;
   if (!realisation.reset(list, left_out)) return false;
   const std::size_t n = realisation.orbits().size;
+  // One search and one scratch for every realisation: their memory stays.
+  LinkSearch search;
+  ChangeScratch scratch;
   LinkRule rule = settings.rule;
   if (!settings.given) {
     // The caps grow until the average number of groups exceeds the level
@@ -175,11 +188,10 @@ bool chance_background(const StreamList& list, const ChanceSettings& settings,
       for (std::uint64_t r = 1; r <= r_count; ++r) {
         realisation.make(list, settings.criterion, settings.seed, r, angles,
                          team);
-        LinkSearch search;
         if (!search.prepare(realisation.orbits(), settings.criterion, cap,
                             angles, team) ||
             !count_changes(search, capped, n, settings.min_members, team,
-                           &changes))
+                           scratch, &changes))
           return false;
       }
       std::sort(changes.begin(), changes.end(),
@@ -213,7 +225,6 @@ bool chance_background(const StreamList& list, const ChanceSettings& settings,
   std::vector<std::uint32_t> label(n);
   for (std::uint64_t r = 1; r <= r_count; ++r) {
     realisation.make(list, settings.criterion, settings.seed, r, angles, team);
-    LinkSearch search;
     if (!search.prepare(realisation.orbits(), settings.criterion,
                         rule.limit, angles, team) ||
         !search.groups(rule, team, label.data()))

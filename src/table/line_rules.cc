@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 #include "table/line_format.h"
 
@@ -59,29 +57,27 @@ ModeRecords records_of(const CriterionMode& mode) {
   return records;
 }
 
-// The records of the modes met so far: the five directives' and those of
-// the command line. Made once per mode and never moved, so that views into
-// them last as long as the program.
+// The records of every mode, by its criteria: the first, and the second or
+// none (kKept); made once, at their first use, without the heap.
 const ModeRecords& mode_records(const CriterionMode& mode) {
-  static const auto kDirectiveRecords = [] {
-    std::array<ModeRecords, kDirectiveCount> records;
-    for (int k = 0; k < kDirectiveCount; ++k)
-      records[std::size_t(k)] = records_of(kDirectives[k].mode);
+  constexpr std::size_t kSeconds = kCriterionCount + 1;
+  const auto index = [](std::size_t first, std::size_t second) {
+    return first * kSeconds + second;
+  };
+  static const auto kRecords = [&index] {
+    std::array<ModeRecords, kCriterionCount * kSeconds> records;
+    for (std::size_t first = 0; first < kCriterionCount; ++first) {
+      records[index(first, kCriterionCount)] =
+          records_of(mode_of(CriterionId(first)));
+      for (std::size_t second = 0; second < kCriterionCount; ++second)
+        records[index(first, second)] =
+            records_of(mode_of(CriterionId(first), CriterionId(second)));
+    }
     return records;
   }();
-  for (int k = 0; k < kDirectiveCount; ++k)
-    if (kDirectives[k].mode == mode) return kDirectiveRecords[std::size_t(k)];
-  struct Entry {
-    CriterionMode mode;
-    ModeRecords records;
-  };
-  static std::mutex mutex;
-  static std::deque<Entry> made;
-  const std::lock_guard<std::mutex> lock(mutex);
-  for (const Entry& entry : made)
-    if (entry.mode == mode) return entry.records;
-  made.push_back({mode, records_of(mode)});
-  return made.back().records;
+  return kRecords[index(std::size_t(mode.first),
+                        mode.has_second() ? std::size_t(mode.second)
+                                          : kCriterionCount)];
 }
 
 }  // namespace
