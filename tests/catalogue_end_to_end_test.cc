@@ -164,7 +164,7 @@ TEST(CatalogueEndToEnd, EveryImportedLineKeepsTheColumns) {
       copy_into(dir.path(), kCatalogues / sample.file);
     const ProgramRun run = run_program_with_arguments(
         dir.path(), {"import", sample.format, "-o", "out.txt", sample.file});
-    EXPECT_EQ(0, run.exit_status) << sample.file;
+    EXPECT_EQ(0, run.exit_status) << sample.file << ": " << run.error;
     const std::vector<std::string> lines = lines_of(read_file(dir.file("out.txt")));
     ASSERT_EQ(sample.lines + 1, lines.size()) << sample.file;
     EXPECT_EQ(kHeaderLine, lines[0]) << sample.file;
