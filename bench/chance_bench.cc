@@ -2,7 +2,9 @@
 //   (a) the example parent file against the example orbit list
 //       (examples/twofile: 104 parents, 1,034 orbits);
 //   (b) 1,000 parents x 1,000,000 orbits of a synthetic catalogue
-//       (catalogue.h).
+//       (catalogue.h);
+// each without and with the membership table of --members (the pairs held
+// through the run, the shares taken, the rows written to a file).
 // Each run is made in a process of its own, so that its peak memory is its
 // own; the wall time of the run itself (reading, indexing, the dense
 // groups, the real passes, the realisations, the statistics) is printed
@@ -19,10 +21,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "catalogue.h"
 #include "child_process.h"
 #include "chance/chance_run.h"
+#include "members/member_table.h"
 #include "platform/threads.h"
 #include "support/test_support.h"
 
@@ -37,48 +41,78 @@ struct Figures {
   double seconds = 0;  // the run, as the child timed it
   long peak_kib = 0;   // the child's largest resident set
   std::size_t parents = 0, orbits = 0, active = 0, floor = 0, dense = 0;
+  std::size_t rows = 0;  // of the membership table
   bool ok = false;
 };
 
+// The membership table of the run written to `csv`, with the chance share
+// of every pair last, as dcr chance --members writes it.
+//   returns the rows written; 0 when it could not be written
+std::size_t write_table(const MemberTable& table, ChanceResult& result,
+                        const std::string& list, const std::string& csv) {
+  std::vector<double> shares;
+  for (const ParentEstimate& e : result.estimates)
+    shares.insert(shares.end(), e.shares.begin(), e.shares.end());
+  std::FILE* out = std::fopen(csv.c_str(), "wb");
+  if (out == nullptr || shares.size() != table.pairs().size()) return 0;
+  MembersInput input;
+  input.list_path = list;
+  input.extra_name = "chance_share";
+  input.extra = shares.data();
+  input.threads = result.threads;
+  MembersReport report;
+  const bool written =
+      write_members(table, input, out, &report) == MembersOutcome::Written;
+  return std::fclose(out) == 0 && written ? std::size_t(report.rows) : 0;
+}
+
 // Runs the estimate in a child process: the parent and list files are
-// read there. The bench has started no thread before, so that a fork may
-// go on without an exec.
+// read there; with a name for `members`, the membership table is kept and
+// written there too. The bench has started no thread before, so that a
+// fork may go on without an exec.
 Figures run_child(const std::string& parents, const std::string& list,
-                  int threads) {
+                  int threads, const std::string& members) {
   const ChildRun child = run_in_child([&] {
     std::FILE* p = std::fopen(parents.c_str(), "rb");
     std::FILE* l = std::fopen(list.c_str(), "rb");
     if (p == nullptr || l == nullptr) _exit(2);
     const Clock::time_point start = Clock::now();
     ChanceResult result;
-    run_chance(p, l, ChanceOptions(), threads, &result);
+    MemberTable table;
+    ChanceOptions options;
+    if (!members.empty()) options.members = &table;
+    run_chance(p, l, options, threads, &result);
+    const std::size_t rows =
+        !members.empty() && result.status == ChanceStatus::Done
+            ? write_table(table, result, list, members)
+            : 0;
     const double seconds =
         std::chrono::duration<double>(Clock::now() - start).count();
     std::size_t floor = 0;
     for (const ParentEstimate& e : result.estimates) floor += e.floor ? 1 : 0;
     char report[256];
     const int n = std::snprintf(
-        report, sizeof report, "%.6f %d %zu %zu %zu %zu %zu\n", seconds,
+        report, sizeof report, "%.6f %d %zu %zu %zu %zu %zu %zu\n", seconds,
         result.status == ChanceStatus::Done ? 1 : 0, result.heading.parents,
         result.heading.orbits, result.heading.active, floor,
-        result.heading.dense);
+        result.heading.dense, rows);
     return std::string(report, std::size_t(n));
   });
   Figures f;
   int ok = 0;
-  f.ok = std::sscanf(child.report.c_str(), "%lf %d %zu %zu %zu %zu %zu",
+  f.ok = std::sscanf(child.report.c_str(), "%lf %d %zu %zu %zu %zu %zu %zu",
                      &f.seconds, &ok, &f.parents, &f.orbits, &f.active,
-                     &f.floor, &f.dense) == 7 &&
-         ok == 1 && child.exited_ok;
+                     &f.floor, &f.dense, &f.rows) == 8 &&
+         ok == 1 && child.exited_ok && (members.empty() || f.rows > 0);
   f.peak_kib = child.peak_kib;
   return f;
 }
 
 Figures best_of(const std::string& parents, const std::string& list,
-                int threads) {
+                int threads, const std::string& members = {}) {
   Figures best;
   for (int round = 0; round < kRounds; ++round) {
-    const Figures f = run_child(parents, list, threads);
+    const Figures f = run_child(parents, list, threads, members);
     if (round == 0 || (f.ok && f.seconds < best.seconds)) best = f;
   }
   return best;
@@ -93,6 +127,7 @@ void print(const char* what, const Figures& f, double list_mb) {
       what, f.parents, f.active, f.floor, f.orbits, list_mb, f.dense,
       f.seconds, kRounds, double(f.peak_kib) * 1024 / 1e6, 2 * list_mb + 64,
       f.ok ? "" : " (THE RUN FAILED)");
+  if (f.rows > 0) std::printf("  membership table: %zu rows\n", f.rows);
 }
 
 // The load averages of the machine (Linux), as /proc/loadavg has them.
@@ -117,15 +152,19 @@ int main(int argc, char** argv) {
   const int threads = thread_count(0);  // as the program: affinity, DCR_THREADS
   std::printf("load average before (1, 5, 15 min): %s\n",
               load_average().c_str());
-  const fs::path examples = fs::path(DCR_SOURCE_DIR) / "examples" / "twofile";
-  const std::string example_list = (examples / "KIDO-ALL.out").string();
-  print("(a) examples/twofile",
-        best_of((examples / "KIDO-OYA.out").string(), example_list, threads),
-        double(fs::file_size(example_list)) / 1e6);
-
   const fs::path dir =
       fs::temp_directory_path() / ("dcr-chance-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
+  const fs::path examples = fs::path(DCR_SOURCE_DIR) / "examples" / "twofile";
+  const std::string example_parents = (examples / "KIDO-OYA.out").string();
+  const std::string example_list = (examples / "KIDO-ALL.out").string();
+  print("(a) examples/twofile", best_of(example_parents, example_list, threads),
+        double(fs::file_size(example_list)) / 1e6);
+  print("(a) with --members",
+        best_of(example_parents, example_list, threads,
+                (dir / "members.csv").string()),
+        double(fs::file_size(example_list)) / 1e6);
+
   const std::string parents = (dir / "KIDO-OYA.out").string();
   const std::string list = (dir / "KIDO-ALL.out").string();
   {
@@ -139,6 +178,9 @@ int main(int argc, char** argv) {
     write_file(list, list_bytes);
   }
   print("(b) synthetic catalogue", best_of(parents, list, threads),
+        double(fs::file_size(list)) / 1e6);
+  print("(b) with --members", best_of(parents, list, threads,
+                                      (dir / "members.csv").string()),
         double(fs::file_size(list)) / 1e6);
   std::printf("threads: %d of %ld processors online; load average after: "
               "%s\n",

@@ -1,6 +1,8 @@
 // A catalogue reader (the format chosen at build time: DCR_FUZZ_FORMAT) on
 // arbitrary bytes: every record read gives one outcome, and every line it
-// writes is an orbit line the table readers can read.
+// writes is an orbit line the table readers can read, without a control
+// byte that would end or split it for them. Some inputs are read with a
+// short longest line, so that lines beyond it come often.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,10 +18,12 @@ namespace {
 
 void check_line(const std::string& line) {
   fuzz_check(line.size() == std::size_t(kOrbitLineLength), "78 bytes");
+  for (const char byte : line)
+    fuzz_check(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F,
+               "no control byte");
   LineBuffer buffer;
   fill_line(buffer, line);
-  CriterionMode mode;
-  fuzz_check(classify_line(buffer, &mode) == LineKind::Orbit,
+  fuzz_check(classify_line(buffer) == LineKind::Orbit,
              "an orbit line, decimal points in 51, 57, 65, 71 and 77");
   OrbitElements elements;
   fuzz_check(read_elements(buffer, make_angle_constants().rad, &elements),
@@ -41,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   choice.year = 2000 + int(size % 50);
   choice.all_solutions = size % 3 == 1;
   CatalogueReader reader(CatalogueFormat::DCR_FUZZ_FORMAT, choice);
-  LineSource lines(file);
+  const std::size_t max_line = size % 5 == 0 ? 16 + size % 512 : kMaxLineBytes;
+  LineSource lines(file, max_line);
   std::vector<ReadOutcome> outcomes;
   std::string line, orbit_line;
   while (lines.next(&line)) {
@@ -51,11 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   reader.finish(&outcomes);
   std::fclose(file);
+  fuzz_check(!lines.too_long() || size > max_line, "a line too long");
   fuzz_check(outcomes.size() <= std::size_t(lines.line_number()),
              "one outcome a record, and a record a line at most");
   for (const ReadOutcome& outcome : outcomes) {
     fuzz_check(outcome.line >= 1 && outcome.line <= lines.line_number(),
                "the line of a record");
+    fuzz_check(!lines.too_long() || outcome.line < lines.line_number(),
+               "no record of the line too long");
     if (outcome.ok && format_orbit_line(outcome.record, &orbit_line))
       check_line(orbit_line);
   }

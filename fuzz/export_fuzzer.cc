@@ -1,5 +1,5 @@
 // The export on arbitrary bytes: each orbit line gives one CSV row of 20
-// cells in UTF-8, whatever the table holds.
+// cells in UTF-8 without a control byte, whatever the table holds.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,12 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   LineBuffer line;
   std::vector<std::string> cells;
   while (table.read(line)) {
-    CriterionMode mode;
-    const bool orbit = classify_line(line, &mode) == LineKind::Orbit;
+    const bool orbit = classify_line(line) == LineKind::Orbit;
     const std::optional<std::string> row = csv.take(line);
     fuzz_check(orbit == row.has_value(), "a row for each orbit line");
     if (!row) continue;
     fuzz_check(is_utf8(*row), "UTF-8");
+    for (const char byte : *row)
+      fuzz_check(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F,
+                 "no control byte");
     fuzz_check(split_csv_row(*row, &cells) && cells.size() == columns,
                "20 cells");
   }

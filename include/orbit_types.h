@@ -33,16 +33,6 @@ struct OrbitElements {
   float incl = 0;
 };
 
-// Which criteria a section computes; selected by the ZEMLO directive lines.
-//   columns 40-43 / 45-48
-enum class CriterionMode {
-  DAndDPrime = 0,    // D / D'
-  DOnly = 1,         // D / input kept
-  DPrimeOnly = 2,    // D' / input kept
-  DAndDPrime10 = 3,  // D / D' with ten-fold angular weights
-  DAndS = 4,         // D / S
-};
-
 // The kinds of line in an orbit table (table/line_format.h, classify_line).
 enum class LineKind { Directive, Header, Orbit, Other };
 

@@ -10,13 +10,17 @@
 #include <array>
 #include <cstdint>
 
+#include "criteria/criterion_table.h"
 #include "orbit_types.h"
 
 // Reset at the start of every run: the kind of run and the section in hand.
 // The line rules advance them in line order (table/line_rules.h, step_line).
 struct RunFields {
   bool two_file = false;       // the run matches a parent file against a list
-  CriterionMode mode = CriterionMode::DAndDPrime;
+  CriterionMode mode = kDefaultMode;  // of the section in hand
+  // What the command line chose, or nullptr; kept by reset_for_run. Its
+  // mode, when it has one, is the mode of every section.
+  const CriterionChoice* choice = nullptr;
   std::int32_t orbit_count = 0;      // orbit lines in this section (two-file:
                                      // since the parent line); 1 while the
                                      // reference is the last orbit seen

@@ -278,7 +278,7 @@ TEST(AtomicOutputEndToEnd, OutputThatCannotBePutInPlaceAtTheEnd) {
     write_file(output + "/kept", "kept\r\n");
     const ProgramRun run = long_run.program.finish();
     EXPECT_EQ(1, run.exit_status);
-    const std::string report = error_report(kOutputDelete, kind->close_step);
+    const std::string report = error_report(kOutputReplace, kind->close_step);
     EXPECT_TRUE(run.console.ends_with(report));
     EXPECT_EQ(long_run.before, names_in(long_run.dir));
     EXPECT_EQ("kept\r\n", read_file(output + "/kept"));

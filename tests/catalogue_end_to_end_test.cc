@@ -1,7 +1,9 @@
 // dcr import and dcr export, run as a user runs them: on the real
 // catalogues of examples/catalogues and the example tables, through the
 // built program (and again through dcr.exe under wine).
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -162,7 +164,7 @@ TEST(CatalogueEndToEnd, EveryImportedLineKeepsTheColumns) {
       copy_into(dir.path(), kCatalogues / sample.file);
     const ProgramRun run = run_program_with_arguments(
         dir.path(), {"import", sample.format, "-o", "out.txt", sample.file});
-    EXPECT_EQ(0, run.exit_status) << sample.file;
+    EXPECT_EQ(0, run.exit_status) << sample.file << ": " << run.error;
     const std::vector<std::string> lines = lines_of(read_file(dir.file("out.txt")));
     ASSERT_EQ(sample.lines + 1, lines.size()) << sample.file;
     EXPECT_EQ(kHeaderLine, lines[0]) << sample.file;
@@ -436,8 +438,10 @@ void expect_rows_of_orbit_lines(
     bool (*starts_block)(const std::vector<std::string>&, std::size_t)) {
   ASSERT_FALSE(csv.empty());
   const std::vector<std::string> header = {
-      "line", "block", "role", "id", "date", "time", "ra", "dec", "sd", "vg",
-      "a", "d", "d_prime", "d_prime_x10", "s", "e", "q", "arg_peri", "node", "incl"};
+      "line", "block", "role",    "id",        "date", "time",
+      "ra",   "dec",   "sd",      "vg",        "a",    "d",
+      "d_prime", "d_prime10", "s", "d_h", "d_n", "e",
+      "q",    "arg_peri", "node", "incl"};
   EXPECT_EQ(header, csv[0]);
   std::size_t row = 1;
   std::string block;
@@ -544,6 +548,8 @@ TEST(CatalogueEndToEnd, ExportConvertsCodePage932) {
 }
 
 TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
+  static constexpr char kBadValue[] =
+      "\x83G\x83\x89\x81[\x81" "F\x83I\x83v\x83V\x83\x87\x83\x93\x82\xcc\x92l";
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "lyrid.csv");
   copy_into(dir.path(), kExamples / "lyrids.txt");
@@ -568,6 +574,12 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
       // エラー：出力ファイルが入力ファイルそのものです：lyrid.csv
       {{"import", "cams", "-o", "lyrid.csv", "lyrid.csv"}, 1,
        "\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd"},
+      // エラー：オプションの値が正しくありません：--year; years 1 to 9999,
+      // digits alone, as every number of the command line
+      {{"import", "mdc", "--year", " 2018", "lyrid.csv"}, 2, kBadValue},
+      {{"import", "mdc", "--year", "+2018", "lyrid.csv"}, 2, kBadValue},
+      {{"import", "mdc", "--year", "0", "lyrid.csv"}, 2, kBadValue},
+      {{"import", "jpl", "--year", "10000", "lyrid.csv"}, 2, kBadValue},
   };
   for (const auto& c : cases) {
     const ProgramRun run = run_program_with_arguments(dir.path(), c.arguments);
@@ -590,6 +602,213 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
       dir.path(), {"import", "cams", "流星.csv"}, "DCR_CONSOLE=utf-8");
   EXPECT_EQ(1, japanese.exit_status);
   EXPECT_EQ("エラー：ファイルを開けません：流星.csv\r\n", japanese.error);
+}
+
+// MDC showers of every Sun's longitude, 0.01 degree apart, imported for
+// years of either length and the first and last years taken, and the JPL
+// comets: every date lies in the year asked for. A longitude that
+// the Sun reaches only after the year's end (the last hours before a
+// common year's start) is dated on the year's last second.
+TEST(CatalogueEndToEnd, DatesStayInTheYearAskedFor) {
+  TempDir dir;
+  copy_into(dir.path(), kCatalogues / "ELEMENTS.COMET");
+  // the fields of the Geminids' solution 0: established, every element
+  std::string geminids;
+  {
+    std::istringstream rows(read_file((kCatalogues / "streamfulldata.csv").string()));
+    std::string row;
+    while (std::getline(rows, row))
+      if (row.starts_with("22|4|0|GEM|")) geminids = row;
+  }
+  std::vector<std::string> fields;
+  {
+    std::istringstream row(geminids);
+    std::string field;
+    while (std::getline(row, field, '|')) fields.push_back(field);
+  }
+  ASSERT_EQ(26u, fields.size());
+  constexpr int kShowers = 36000;
+  std::string list;
+  for (int n = 0; n < kShowers; ++n) {
+    // one shower each: IAU number n % 1000, code Z and two letters of n / 1000
+    fields[1] = std::to_string(n % 1000);
+    fields[3] = std::string("Z") + char('A' + n / 1000 / 26) + char('A' + n / 1000 % 26);
+    char longitude[16];
+    std::snprintf(longitude, sizeof longitude, "%d.%02d", n / 100, n % 100);
+    fields[7] = longitude;
+    for (std::size_t k = 0; k < fields.size(); ++k)
+      list += (k > 0 ? "|" : "") + fields[k];
+    list += "\n";
+  }
+  write_file(dir.file("showers.csv"), list);
+
+  for (const int year : {1, 2019, 2020, 9999}) {
+    char asked[8];
+    std::snprintf(asked, sizeof asked, "%04d", year);
+    SCOPED_TRACE(asked);
+    for (const char* format : {"mdc", "jpl"}) {
+      const bool mdc = std::string(format) == "mdc";
+      if (!mdc && year != 2019 && year != 9999) continue;
+      const ProgramRun run = run_program_with_arguments(
+          dir.path(), {"import", format, "--year", std::to_string(year), "-o",
+                       "t.txt", mdc ? "showers.csv" : "ELEMENTS.COMET"});
+      ASSERT_EQ(0, run.exit_status) << run.error;
+      std::vector<std::string> lines = lines_of(read_file(dir.file("t.txt")));
+      lines.erase(lines.begin());
+      if (mdc) {
+        EXPECT_EQ(std::size_t(kShowers), lines.size());
+      }
+      std::size_t last_second = 0, outside = 0;
+      for (const std::string& line : lines) {
+        if (columns(line, 8, 11) != asked) {
+          if (++outside <= 3) ADD_FAILURE() << format << ": " << line;
+        }
+        if (columns(line, 12, 22) == "1231 235959") ++last_second;
+      }
+      EXPECT_EQ(0u, outside);
+      // 2019 misses the longitudes of its last hours, just below the Sun's
+      // on 1 January
+      if (mdc && year == 2019) {
+        EXPECT_GT(last_second, 0u);
+      }
+    }
+  }
+}
+
+// Writes `head`, `count` bytes `fill` and `tail` to the file.
+void write_with_run(const std::string& path, const std::string& head,
+                    char fill, std::size_t count, const std::string& tail) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, file);
+  const std::string chunk(std::size_t(1) << 20, fill);
+  std::size_t written = std::fwrite(head.data(), 1, head.size(), file);
+  for (std::size_t left = count; left > 0;) {
+    const std::size_t n = std::min(left, chunk.size());
+    written += std::fwrite(chunk.data(), 1, n, file);
+    left -= n;
+  }
+  written += std::fwrite(tail.data(), 1, tail.size(), file);
+  ASSERT_EQ(head.size() + count + tail.size(), written);
+  ASSERT_EQ(0, std::fclose(file));
+}
+
+// A catalogue line longer than 1 MiB is refused with its file and line,
+// before it is held whole: under an address space of 200 MB, where a 20 MB
+// line of commas once took 1.09 GB to split, the import ends with the
+// message and exit status 1, the old table and map as they were and no
+// temporary file. A line of 1 MiB is read.
+TEST(CatalogueEndToEnd, LinesBeyondOneMebibyteAreRefused) {
+  const std::string gmn =
+      read_file((kCatalogues / "traj_summary_monthly_201812.txt").string());
+  const std::string cams = read_file((kCatalogues / "lyrid.csv").string());
+  const std::string cams_header = cams.substr(0, cams.find('\n') + 1);
+  const std::string mdc = read_file((kCatalogues / "streamfulldata.csv").string());
+  constexpr std::size_t kBound = std::size_t(1) << 20;
+  const struct {
+    const char* format;
+    const char* file;
+    std::string head;  // before the long line
+    char fill;
+    std::size_t length;
+    std::string tail;
+    const char* place;  // in the message
+  } cases[] = {
+      {"cams", "lyrid.csv", cams_header, ',', 20000000, "\n" + cams, "lyrid.csv:2"},
+      {"gmn", "gmn.txt", gmn, ';', 50000000, "\n", "gmn.txt:502"},
+      // before the input has shown its format
+      {"jpl", "ELEMENTS.COMET", "", ' ', 2000000, "\n", "ELEMENTS.COMET:1"},
+      // one byte beyond, in the last line, without a line end
+      {"mdc", "showers.csv", mdc + "\n", '|', kBound + 1, "", "showers.csv:1784"},
+  };
+  // 200 MB of address space, where a sanitizer's own needs leave room
+  ProgramLimits limits;
+  if (!program_is_windows() && threads_can_be_refused())
+    limits.address_space = 200000LL * 1024;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    TempDir dir;  // up to 52 MB, gone after each case
+    write_with_run(dir.file(c.file), c.head, c.fill, c.length, c.tail);
+    write_file(dir.file("t.txt"), "old table\r\n");
+    write_file(dir.file("t.txt.map"), "old map\r\n");
+    const auto before = files_in(dir.path());
+    const ProgramRun run = run_program_with_limits(
+        dir.path(), {"import", c.format, "--map", "-o", "t.txt", c.file},
+        limits, "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=cp932");
+    EXPECT_EQ(1, run.exit_status);
+    EXPECT_EQ(0, run.signal);
+    // エラー：行が長すぎます（上限 1048576 バイト）：PLACE
+    EXPECT_EQ("\x83G\x83\x89\x81[\x81" "F\x8ds\x82\xaa\x92\xb7\x82\xb7\x82\xac"
+              "\x82\xdc\x82\xb7\x81i\x8f\xe3\x8c\xc0 1048576 \x83o\x83" "C\x83g"
+              "\x81j\x81" "F" + std::string(c.place) + "\r\n",
+              run.error);
+    EXPECT_EQ("", run.console);
+    EXPECT_TRUE(before == files_in(dir.path()));
+  }
+  // The longest line taken, 1 MiB of "|", is a line of another format.
+  TempDir dir;
+  write_with_run(dir.file("showers.csv"), mdc + "\n", '|', kBound, "\n");
+  const ProgramRun run = run_program_with_limits(
+      dir.path(), {"import", "mdc", "-o", "t.txt", "showers.csv"}, limits,
+      "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=cp932");
+  EXPECT_EQ(0, run.exit_status);
+  // 形式の違う行 1 件：showers.csv:1784
+  EXPECT_NE(std::string::npos,
+            run.error.find("\x8c`\x8e\xae\x82\xcc\x88\xe1\x82\xa4\x8ds 1 "
+                           "\x8c\x8f\x81" "Fshowers.csv:1784"))
+      << run.error;
+}
+
+// The MDC reader holds every solution until the file's end, where it
+// chooses: a list of 300,000 showers (25 MB) in an address space of 20 MB
+// ends with the memory report, exit status 1, the old table kept and no
+// temporary file; never an abort.
+TEST(CatalogueEndToEnd, MdcListBeyondTheMemoryEndsWithTheReport) {
+  if (program_is_windows() || !threads_can_be_refused())
+    GTEST_SKIP() << "address-space limits of the Linux program without a "
+                    "sanitizer";
+  std::string geminids;
+  {
+    std::istringstream rows(read_file((kCatalogues / "streamfulldata.csv").string()));
+    std::string row;
+    while (std::getline(rows, row))
+      if (row.starts_with("22|4|0|GEM|")) geminids = row;
+  }
+  std::vector<std::string> fields;
+  {
+    std::istringstream row(geminids);
+    std::string field;
+    while (std::getline(row, field, '|')) fields.push_back(trimmed(field));
+  }
+  ASSERT_EQ(26u, fields.size());
+  for (const std::size_t name_and_notes : {4, 5, 22, 23, 24, 25})
+    fields[name_and_notes].clear();
+  TempDir dir;
+  {
+    std::FILE* file = std::fopen(dir.file("showers.csv").c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    for (int n = 0; n < 300000; ++n) {
+      fields[1] = std::to_string(n % 1000);
+      fields[3] = std::string("Z") + char('A' + n / 1000 / 26) +
+                  char('A' + n / 1000 % 26);
+      std::string row;
+      for (std::size_t k = 0; k < fields.size(); ++k)
+        row += (k > 0 ? "|" : "") + fields[k];
+      row += "\n";
+      ASSERT_EQ(row.size(), std::fwrite(row.data(), 1, row.size(), file));
+    }
+    ASSERT_EQ(0, std::fclose(file));
+  }
+  write_file(dir.file("t.txt"), "old table\r\n");
+  const auto before = files_in(dir.path());
+  ProgramLimits limits;
+  limits.address_space = 20000LL * 1024;
+  const ProgramRun run = run_program_with_limits(
+      dir.path(), {"import", "mdc", "-o", "t.txt", "showers.csv"}, limits,
+      "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
+  EXPECT_EQ(1, run.exit_status);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ("エラー：メモリが足りません。\r\n", run.error);
+  EXPECT_TRUE(before == files_in(dir.path()));
 }
 
 }  // namespace

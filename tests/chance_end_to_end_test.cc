@@ -28,6 +28,39 @@ struct ExampleDir {
   TempDir dir;
 };
 
+constexpr char kGmnSummary[] = "traj_summary_monthly_201812.txt";
+
+// The rows of a CSV whose cells hold no quotes, each row its cells.
+std::vector<std::vector<std::string>> csv_cells(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos;
+         at = comma + 1)
+      cells.push_back(line.substr(at, comma - at));
+    cells.push_back(line.substr(at));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A CSV (CR LF) without the last cell of every row.
+std::string without_last_column(const std::string& csv) {
+  std::string cut;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at);
+    if (end == std::string::npos) return cut + csv.substr(at);
+    const std::size_t comma = csv.rfind(',', end);
+    cut += csv.substr(at, (comma == std::string::npos || comma < at ? end : comma) - at) +
+           "\r\n";
+    at = end + 2;
+  }
+  return cut;
+}
+
 // One row of the CSV report.
 struct Row {
   int kept = 0;
@@ -77,20 +110,30 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
       dir, {"chance", "--threads", "1", "-o", "one.csv", "KIDO-OYA.out",
             "KIDO-ALL.out"});
   const ProgramRun eight = run_program_with_arguments(
-      dir, {"chance", "--threads", "8", "-o", "eight.csv", "KIDO-OYA.out",
-            "KIDO-ALL.out"});
+      dir, {"chance", "--threads", "8", "-o", "eight.csv", "--members",
+            "members.csv", "KIDO-OYA.out", "KIDO-ALL.out"});
   ASSERT_EQ(0, one.exit_status) << one.error;
   ASSERT_EQ(0, eight.exit_status) << eight.error;
   const std::string csv = read_file(dir + "/one.csv");
   EXPECT_EQ(one.console, eight.console);
-  EXPECT_EQ(one.error, eight.error);
+  // and the membership table's line
+  EXPECT_EQ(one.error + message::members_written("members.csv", 227) + "\r\n",
+            eight.error);
   EXPECT_EQ(csv, read_file(dir + "/eight.csv"));
+  const std::string members = read_file(dir + "/members.csv");
+  ASSERT_EQ(0, run_program_with_arguments(
+                   dir, {"chance", "--threads", "1", "--members", "one.m.csv",
+                         "KIDO-OYA.out", "KIDO-ALL.out"})
+                   .exit_status);
+  EXPECT_EQ(members, read_file(dir + "/one.m.csv"));
   if (program_is_windows()) {
     const ProgramRun linux_run = run_linux_program_with_arguments(
-        dir, {"chance", "-o", "linux.csv", "KIDO-OYA.out", "KIDO-ALL.out"});
+        dir, {"chance", "-o", "linux.csv", "--members", "members.csv",
+              "KIDO-OYA.out", "KIDO-ALL.out"});
     EXPECT_EQ(linux_run.console, one.console);
-    EXPECT_EQ(linux_run.error, one.error);
+    EXPECT_EQ(linux_run.error, eight.error);
     EXPECT_EQ(read_file(dir + "/linux.csv"), csv);
+    EXPECT_EQ(read_file(dir + "/members.csv"), members);
   }
 
   EXPECT_EQ(0u, one.console.find("dcr chance: 199 realisations, seed 1, 1034 "
@@ -127,6 +170,30 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
   EXPECT_NEAR(2.0, epsilon_hydrids.expected, 0.5);
   EXPECT_GT(epsilon_hydrids.p, 0.5);
   EXPECT_EQ(0, epsilon_hydrids.kept_at_fdr);
+  // The membership table: match's rows, and every Geminid a small share.
+  ASSERT_EQ(0, run_program_with_arguments(
+                   dir, {"match", "-o", "match.out", "--members", "match.csv",
+                         "KIDO-OYA.out", "KIDO-ALL.out"})
+                   .exit_status);
+  EXPECT_EQ(read_file(dir + "/match.csv"), without_last_column(members));
+  const std::vector<std::vector<std::string>> member_rows =
+      csv_cells(members);
+  ASSERT_EQ(228u, member_rows.size());
+  EXPECT_EQ("chance_share", member_rows[0].back());
+  int geminid_rows = 0;
+  for (std::size_t r = 1; r < member_rows.size(); ++r) {
+    const double share = std::stod(member_rows[r].back());
+    EXPECT_TRUE(share >= 0 && share <= 1) << share;
+    if (member_rows[r][0] != "004GEM") continue;
+    ++geminid_rows;
+    EXPECT_LT(share, 0.02);
+  }
+  EXPECT_EQ(geminids.kept, geminid_rows);
+  // the ε Hydrid: chance
+  EXPECT_NE(std::string::npos,
+            members.find("\r\n529EHY,,QZN06K,,,238,2018-12-14,5,"));
+  EXPECT_GT(std::stod(member_rows.back().back()), 0.2);
+
   int outside = 0;
   for (const auto& [id, row] : rows) {
     if (row.share != 0) continue;
@@ -154,6 +221,61 @@ TEST(ChanceEndToEnd, RealShowersAndTheSameBytesWithAnyThreads) {
       rows_of(read_file(dir + "/two.csv"));
   ASSERT_EQ(2u, two_rows.size());
   for (const auto& [id, row] : two_rows) EXPECT_EQ(rows.at(id).line, row.line);
+}
+
+// The README's walkthrough (the MDC showers against a GMN month, each with
+// its map): the membership table of chance is match's with chance_share
+// last, with --all-orbits too, the maps named by the options as they are
+// found beside the files; a share on every kept pair and on no other row.
+TEST(ChanceEndToEnd, MembershipTableOfTheWalkthrough) {
+  TempDir dir;
+  const fs::path catalogues = fs::path(DCR_SOURCE_DIR) / "examples" / "catalogues";
+  for (const char* name : {"streamfulldata.csv", kGmnSummary})
+    fs::copy_file(catalogues / name, fs::path(dir.path()) / name);
+  ASSERT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"import", "mdc", "--year", "2018", "--map",
+                                "-o", "KIDO-OYA.out", "streamfulldata.csv"})
+                   .exit_status);
+  ASSERT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"import", "gmn", "--map", "-o",
+                                "KIDO-ALL.out", kGmnSummary})
+                   .exit_status);
+  ASSERT_EQ(0, run_program_with_arguments(
+                   dir.path(), {"match", "--members", "match.csv",
+                                "--all-orbits", "KIDO-OYA.out", "KIDO-ALL.out"})
+                   .exit_status);
+  fs::rename(dir.file("KIDO-OYA.out.map"), dir.file("parents.map"));
+  fs::rename(dir.file("KIDO-ALL.out.map"), dir.file("list.map"));
+  const ProgramRun chance = run_program_with_arguments(
+      dir.path(), {"chance", "--members", "chance.csv", "--all-orbits",
+                   "--parents-map", "parents.map", "--list-map=list.map",
+                   "KIDO-OYA.out", "KIDO-ALL.out"});
+  ASSERT_EQ(0, chance.exit_status) << chance.error;
+  EXPECT_TRUE(chance.error.ends_with(
+      message::members_written("chance.csv", 497) + "\r\n"));
+  const std::string members = read_file(dir.file("chance.csv"));
+  EXPECT_EQ(read_file(dir.file("match.csv")), without_last_column(members));
+  const std::vector<std::vector<std::string>> rows = csv_cells(members);
+  ASSERT_EQ(498u, rows.size());
+  int kept = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string>& row = rows[r];
+    ASSERT_EQ(17u, row.size());
+    if (row[0].empty()) {
+      EXPECT_EQ("", row.back());
+      continue;
+    }
+    ++kept;
+    const double share = std::stod(row.back());
+    EXPECT_TRUE(share >= 0 && share <= 1) << share;
+  }
+  EXPECT_EQ(218, kept);
+  // the source's own IDs, the MDC's LP of the Geminids
+  EXPECT_EQ(0u, members.find(
+                    "parent,parent_source,orbit,source_id,source_shower,line,"
+                    "date,days,d,d_prime,d_prime10,s,d_h,d_n,nearest,parents,"
+                    "chance_share\r\n004GEM,26,GPprt1,20181210030753_Pprt1,"
+                    "GEM,5,2018-12-10,3,0.07014364,0.029859504,,,,,1,1,0."));
 }
 
 TEST(ChanceEndToEnd, ErrorsOnStandardError) {

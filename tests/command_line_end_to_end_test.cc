@@ -269,7 +269,7 @@ TEST(CommandLineEndToEnd, HelpAndVersionOnStandardOutput) {
        {"usage: dcr ", "  annotate ", "  match ", "  chance ",
         "dcr COMMAND --help"}},
       {{"annotate", "--help"},
-       {"usage: dcr annotate [-o OUT] [--threads N] TABLE...\n"}},
+       {"usage: dcr annotate [-o OUT] [--threads N] [--criterion NAME[,NAME]] TABLE...\n"}},
       {{"annotate", "t.txt", "--help"}, {"usage: dcr annotate "}},
       {{"match", "--help"},
        {"usage: dcr match [-o OUT] [--threads N] [--members FILE.csv "}},

@@ -1,6 +1,7 @@
 // dcr_criteria_bits: the criteria of every pair of orbits in the tables, as a
 // digest of their float bits, one line per reference orbit:
-//   reference_index  digest of D, D'(w=1), D'(w=10) and S against every orbit
+//   reference_index  digest of every criterion of the table
+//                    (criteria/criterion_table.h) against every orbit
 // Built for Linux and for Windows, the two must print the same lines. sin,
 // cos, tan, atan, asin and acos come from different libraries there (glibc;
 // MinGW-w64's x87 code and msvcrt.dll) and differ in the last bits of many
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "criteria/criteria.h"
+#include "criteria/criterion_table.h"
 #include "platform/file_system.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
@@ -47,10 +49,9 @@ int main(int argc, char** argv) {
     }
     RecordReader reader(file);
     LineBuffer line;
-    CriterionMode mode;
     OrbitElements elements;
     while (reader.read(line)) {
-      if (classify_line(line, &mode) == LineKind::Orbit &&
+      if (classify_line(line) == LineKind::Orbit &&
           read_elements(line, angles.rad, &elements))
         orbits.push_back(orbit_terms(elements, angles));
     }
@@ -60,10 +61,8 @@ int main(int argc, char** argv) {
   for (std::size_t r = 0; r < orbits.size(); ++r) {
     Digest digest;
     for (const OrbitTerms& current : orbits) {
-      digest.add(criterion_d(orbits[r], current, angles));
-      digest.add(criterion_d_prime(orbits[r], current, 1, angles));
-      digest.add(criterion_d_prime(orbits[r], current, 10, angles));
-      digest.add(criterion_s(orbits[r], current, angles));
+      for (const CriterionRow& row : kCriteria)
+        digest.add(row.value(orbits[r], current, angles));
     }
     std::printf("%zu %016llx\n", r, static_cast<unsigned long long>(digest.state));
   }

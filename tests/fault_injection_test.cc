@@ -120,9 +120,9 @@ TEST(FaultInjection, OutputThatCannotBeReplaced) {
   } cases[] = {
       // A directory holds the output's name: it is not deleted.
       {"orbits.txt", "orbits.DCR", "orbits.txt\r\n",
-       error_report(kOutputDelete, kAtDeleteOutput)},
+       error_report(kOutputReplace, kAtDeleteOutput)},
       {"KIDO-OYA.out", "KIDO-DCR.out", "1\r\n",
-       error_report(kOutputDelete, kAtTwoFileDeleteOutput)},
+       error_report(kOutputReplace, kAtTwoFileDeleteOutput)},
       // d.x/y/orbits gives d.DCR/orbits, in a directory that does not exist.
       {"d.x/y/orbits", "d.x/y", "d.x/y/orbits\r\n",
        error_report(kOutputCreate, kAtCreateOutput)},

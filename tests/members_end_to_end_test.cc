@@ -87,7 +87,7 @@ ProgramRun dcr(const TempDir& dir, const std::vector<std::string>& arguments) {
 
 const char kHeader[] =
     "parent,parent_source,orbit,source_id,source_shower,line,date,days,d,"
-    "d_prime,d_prime10,s,nearest,parents";
+    "d_prime,d_prime10,s,d_h,d_n,nearest,parents";
 
 // The README's walkthrough: the rows join to the GMN file by source_id as
 // it stands, the Geminids come with GEM, and the rows are those of the

@@ -35,7 +35,7 @@ const std::string kAnnotated = crlf_lines({
 });
 
 // エラー：既存の出力ファイルを削除できません。
-const std::string kOutputDelete =
+const std::string kOutputReplace =
     "\x83G\x83\x89\x81[\x81" "F\x8a\xf9\x91\xb6\x82\xcc\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b\x82\xf0\x8d\xed\x8f\x9c\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";
 // 発生箇所：単一ファイル処理の準備（既存の出力ファイルを削除する）
 const std::string kAtDeleteOutput =
@@ -145,7 +145,7 @@ TEST(PlatformEndToEnd, ReadOnlyOldOutput) {
   const ProgramRun run = run_program(dir.path(), "eta.txt\r\n\r\n");
   if (program_is_windows()) {
     EXPECT_EQ(1, run.exit_status);
-    EXPECT_EQ(kPromptBytes + error_report(kOutputDelete, kAtDeleteOutput),
+    EXPECT_EQ(kPromptBytes + error_report(kOutputReplace, kAtDeleteOutput),
               run.console);
     EXPECT_EQ("old\r\n", read_file(dir.file("eta.DCR")));
   } else {

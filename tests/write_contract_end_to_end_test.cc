@@ -105,6 +105,12 @@ TEST(WriteContractFaults, GroupedOutputsAppearTogetherOrNotAtAll) {
       {"match --members",
        {"match", "--members", "out.csv", "KIDO-OYA.out", "KIDO-ALL.out"},
        "out.csv", true, "エラー：既存の出力ファイルを削除できません：out.csv\r\n"},
+      // The report's CSV is in place when the membership table's rename
+      // fails: it goes back.
+      {"chance --members",
+       {"chance", "-o", "chance.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv", true, "エラー：出力ファイルに書き込めません：out.csv\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,18 +142,21 @@ TEST(WriteContractFaults, InterruptedCommandsLeaveTheOldOutputs) {
     std::vector<std::string> arguments;
     const char* stall;  // the open that waits: name suffix and count
     const char* named;  // in the report
+    bool staged;        // the temporary files are made by then (no
+                        // command makes them before its inputs open)
   } cases[] = {
       // The second input opens after both temporary files were made.
       {"import with its map",
        {"import", "gmn", "--qzn", "-o", "out.txt", kGmn, "second.txt"},
-       "second.txt:2", "out.txt"},
+       "second.txt:2", "out.txt", true},
       {"export", {"export", "-o", "out.csv", "table.DCR"}, "table.DCR:1",
-       "out.csv"},
+       "out.csv", false},
       {"chance", {"chance", "-o", "out.csv", "KIDO-OYA.out", "KIDO-ALL.out"},
-       "KIDO-ALL.out:1", "out.csv"},
-      {"annotate", {"annotate", "lyrids.txt"}, "lyrids.txt:1", "lyrids.DCR"},
+       "KIDO-ALL.out:1", "out.csv", false},
+      {"annotate", {"annotate", "lyrids.txt"}, "lyrids.txt:1", "lyrids.DCR",
+       false},
       {"match", {"match", "KIDO-OYA.out", "KIDO-ALL.out"}, "KIDO-ALL.out:1",
-       "KIDO-DCR.out"},
+       "KIDO-DCR.out", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +171,10 @@ TEST(WriteContractFaults, InterruptedCommandsLeaveTheOldOutputs) {
                          " DCR_FAULT_STALL_MARK=" + mark),
         c.arguments);
     ASSERT_TRUE(wait_until([&] { return fs::exists(mark); }));
+    bool temporaries = false;
+    for (const auto& [name, bytes] : files_in(dir.path()))
+      temporaries = temporaries || name.find(".dcr-tmp-") != std::string::npos;
+    EXPECT_EQ(c.staged, temporaries);
     program.signal(SIGTERM);
     const ProgramRun run = program.finish();
     EXPECT_EQ(SIGTERM, run.signal);
@@ -195,6 +208,45 @@ TEST(WriteContractEndToEnd, OutputThatIsADirectoryIsNamed) {
               "\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
               "\x81" "F" + std::string(c.directory) + "\r\n",
               run.error);
+    EXPECT_EQ("", changed_files(before, dir.path()));
+  }
+}
+
+// Two outputs of a run under one name, the later of which would replace
+// the earlier (a report or a run's output lost without a word): refused,
+// the old file kept.
+TEST(WriteContractEndToEnd, TwoOutputsOfOneNameAreRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* named;
+  } cases[] = {
+      {{"chance", "-o", "out.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv"},
+      // another spelling of the same file
+      {{"chance", "-o", "out.csv", "--members", "./out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "./out.csv"},
+      {{"match", "-o", "out.csv", "--members", "out.csv", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       "out.csv"},
+      {{"streams", "-o", "out.csv", "--members", "out.csv", "KIDO-ALL.out"},
+       "out.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.named);
+    TempDir dir;
+    set_up(dir);
+    const auto before = files_in(dir.path());
+    const ProgramRun run = run_program_with_arguments(dir.path(), c.arguments);
+    EXPECT_EQ(1, run.exit_status);
+    // エラー：出力ファイルに書き込めません：NAME
+    EXPECT_TRUE(run.error.ends_with(
+        "\x83G\x83\x89\x81[\x81" "F\x8fo\x97\xcd\x83t\x83@\x83" "C\x83\x8b"
+        "\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1"
+        "\x81" "F" + std::string(c.named) + "\r\n"))
+        << run.error;
+    EXPECT_EQ("", run.console);
     EXPECT_EQ("", changed_files(before, dir.path()));
   }
 }
@@ -257,6 +309,8 @@ TEST(WriteContractScarceMemory, NoAbortUnderAnyLimit) {
       {"export", "-o", "out.csv", "table.DCR"},
       {"chance", "-o", "chance.csv", "--realisations", "19", "KIDO-OYA.out",
        "KIDO-ALL.out"},
+      {"chance", "-o", "chance.csv", "--members", "members.csv",
+       "--realisations", "19", "KIDO-OYA.out", "KIDO-ALL.out"},
   };
   TempDir reference;
   set_up(reference);
@@ -306,11 +360,12 @@ TEST(WriteContractScarceMemory, ChanceTakesFewerThreadsWhenMemoryIsShort) {
   write_repeated(dir.file("list.out"),
                  read_file((kExamples / "twofile" / "KIDO-ALL.out").string()),
                  130);  // 134,420 orbit lines, 11 MB
+  // The membership table too: the run that begins again begins it anew.
   const std::vector<std::string> arguments = {
       "chance", "--realisations", "5", "p.out", "list.out"};
   std::vector<std::string> one = arguments, eight = arguments;
-  one.insert(one.begin() + 1, {"--threads", "1"});
-  eight.insert(eight.begin() + 1, {"--threads", "8"});
+  one.insert(one.begin() + 1, {"--threads", "1", "--members", "one.csv"});
+  eight.insert(eight.begin() + 1, {"--threads", "8", "--members", "eight.csv"});
   const ProgramRun free_run = run_program_with_arguments(dir.path(), one);
   ASSERT_EQ(0, free_run.exit_status);
   ProgramLimits limits;
@@ -319,6 +374,7 @@ TEST(WriteContractScarceMemory, ChanceTakesFewerThreadsWhenMemoryIsShort) {
       run_program_with_limits(dir.path(), eight, limits);
   EXPECT_EQ(0, short_run.exit_status) << short_run.error;
   EXPECT_TRUE(free_run.console == short_run.console);
+  EXPECT_TRUE(read_file(dir.file("one.csv")) == read_file(dir.file("eight.csv")));
 }
 
 // --help and --version whose text cannot be written: a file beyond the
@@ -394,6 +450,176 @@ TEST(WriteContractEndToEnd, ControlBytesInNamesAreMadeVisible) {
                    dir.path(), {"export", "-o", "t.csv", "hand.DCR"})
                    .exit_status);
   EXPECT_TRUE(only_visible_bytes(read_file(dir.file("t.csv"))));
+}
+
+}  // namespace
+
+namespace {
+
+// A Ctrl-Z, a NUL and a DEL in a JPL designation and an MDC shower code,
+// which the IDs of columns 1-6 are made of, and in an MDC LP, which the map
+// holds: neither the table nor its map carries one.
+TEST(WriteContractEndToEnd, ControlBytesInJplAndMdcNamesAreMadeVisible) {
+  const struct {
+    const char* format;
+    const char* file;
+    std::string from, to;  // every `from` in the file becomes `to`
+    const char* id;        // the line's ID
+  } cases[] = {
+      {"jpl", "ELEMENTS.COMET", "C/1861 G1 (Thatcher)",
+       std::string("C/18\x1a" "1 G1 (Thatcher)"), "C/18?1"},
+      {"jpl", "ELEMENTS.COMET", "  1P/Halley", std::string("\x1a\x7f" "1P/Halley"),
+       "??1P/H"},
+      {"mdc", "streamfulldata.csv", "|4|0|GEM|", std::string("|4|0|G\x1aM|"),
+       "004G?M"},
+      {"mdc", "streamfulldata.csv", "\n22|4|0|GEM|",
+       std::string("\n2\x00" "2|4|0|G\x7fM|", 13), "004G?M"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    TempDir dir;
+    std::string bytes = read_file((kCatalogues / c.file).string());
+    std::size_t replaced = 0;
+    for (std::size_t at = bytes.find(c.from); at != std::string::npos;
+         at = bytes.find(c.from, at + c.to.size()), ++replaced)
+      bytes.replace(at, c.from.size(), c.to);
+    ASSERT_GT(replaced, 0u);
+    write_file(dir.file(c.file), bytes);
+    const ProgramRun run = run_program_with_arguments(
+        dir.path(), {"import", c.format, "--map", "-o", "t.txt", c.file});
+    ASSERT_EQ(0, run.exit_status) << run.error;
+    const std::string table = read_file(dir.file("t.txt"));
+    EXPECT_TRUE(only_visible_bytes(table));
+    EXPECT_NE(std::string::npos, table.find(std::string("\r\n") + c.id + " "));
+    EXPECT_TRUE(only_visible_bytes(read_file(dir.file("t.txt.map"))));
+  }
+}
+
+// Every command whose output cannot be written whole (a file size limit of
+// 1 KiB): the report names the output, the old output stays byte for byte
+// and the temporary file goes.
+TEST(WriteContractFaults, FailedWritesKeepTheOldOutputs) {
+  if (program_is_windows()) GTEST_SKIP() << "wine: no RLIMIT_FSIZE";
+  const std::string kWriteFailed = "エラー：出力ファイルへの書き込みに失敗しました：";
+  const std::string kCannotWrite = "エラー：出力ファイルに書き込めません：";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"annotate", "lyrids.txt"}, kWriteFailed + "lyrids.DCR"},
+      {{"match", "KIDO-OYA.out", "KIDO-ALL.out"}, kWriteFailed + "KIDO-DCR.out"},
+      {{"import", "gmn", "--map", "-o", "out.txt", kGmn}, kCannotWrite + "out.txt"},
+      {{"export", "-o", "out.csv", "table.DCR"}, kCannotWrite + "out.csv"},
+      {{"chance", "-o", "chance.csv", "--realisations", "19", "KIDO-OYA.out",
+        "KIDO-ALL.out"},
+       kCannotWrite + "chance.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    TempDir dir;
+    set_up(dir);
+    const auto before = files_in(dir.path());
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("--quiet");
+    ProgramLimits limits;
+    limits.file_size = 1024;
+    const ProgramRun run = run_program_with_limits(
+        dir.path(), arguments, limits, "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
+    EXPECT_EQ(1, run.exit_status);
+    EXPECT_TRUE(run.error.ends_with(c.message + "\r\n")) << run.error;
+    EXPECT_EQ("", changed_files(before, dir.path()));
+  }
+}
+
+// Output names of 241 to 255 bytes, the longest a file system takes: the
+// temporary name beside them is cut to fit, and each command writes the
+// output it writes under a short name.
+TEST(WriteContractEndToEnd, OutputNamesOfUpTo255BytesAreWritten) {
+  TempDir dir;
+  set_up(dir);
+  const auto inputs = files_in(dir.path());
+  const struct {
+    std::vector<std::string> arguments;  // the output's name comes last
+  } commands[] = {
+      {{"annotate", "lyrids.txt", "-o"}},
+      {{"match", "KIDO-OYA.out", "KIDO-ALL.out", "-o"}},
+      {{"import", "gmn", kGmn, "-o"}},
+      {{"export", "table.DCR", "-o"}},
+  };
+  for (const auto& c : commands) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("short.out");
+    ASSERT_EQ(0, run_program_with_arguments(dir.path(), arguments).exit_status);
+    const std::string expected = read_file(dir.file("short.out"));
+    fs::remove(dir.file("short.out"));
+    for (const std::size_t length : {241, 255}) {
+      SCOPED_TRACE(arguments[0] + " " + std::to_string(length));
+      // a name of Japanese characters (3 bytes each in UTF-8) and letters;
+      // of letters alone under wine, where the program counts the code
+      // page 932 bytes of a name (2 a character) and Linux the UTF-8 ones
+      // (Windows' own limit is 255 UTF-16 units)
+      std::string name;
+      while (!program_is_windows() && name.size() + 3 <= length - 4)
+        name += "流";
+      name += std::string(length - 4 - name.size(), 'x') + ".out";
+      ASSERT_EQ(length, name.size());
+      arguments.back() = name;
+      const ProgramRun run = run_program_with_arguments(dir.path(), arguments);
+      EXPECT_EQ(0, run.exit_status) << run.error;
+      EXPECT_TRUE(expected == read_file(dir.file(name)));
+      fs::remove(dir.file(name));
+      EXPECT_TRUE(inputs == files_in(dir.path()));  // no temporary file
+    }
+  }
+}
+
+// True when the bytes are UTF-8 throughout (a code page 932 message is not).
+bool is_utf8_text(const std::string& bytes) {
+  for (std::size_t k = 0; k < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[k]);
+    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2
+                               : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || k + length > bytes.size()) return false;
+    for (std::size_t i = 1; i < length; ++i)
+      if ((static_cast<unsigned char>(bytes[k + i]) >> 6) != 0x2) return false;
+    k += length;
+  }
+  return true;
+}
+
+// Address spaces from a little less than the program loads in to a little
+// more than a run needs, where memory is also too short to load the
+// conversion to UTF-8 (iconv's modules): where DCR_CONSOLE=utf-8 asks for
+// UTF-8, every message comes in UTF-8 (in English when nothing converts the
+// Japanese texts), never in code page 932.
+TEST(WriteContractScarceMemory, MessagesInUtf8WhereAskedForAtTheSmallestLimits) {
+  if (program_is_windows() || !threads_can_be_refused())
+    GTEST_SKIP() << "address-space limits of the Linux program without a "
+                    "sanitizer";
+  TempDir dir;
+  set_up(dir);
+  const std::vector<std::vector<std::string>> commands = {
+      {"annotate", "lyrids.txt"},
+      {"import", "gmn", "-o", "out.txt", kGmn},
+      {"export", "-o", "out.csv", "table.DCR"},
+      {"chance", "-o", "chance.csv", "--realisations", "19", "KIDO-OYA.out",
+       "KIDO-ALL.out"},
+  };
+  for (const auto& arguments : commands) {
+    int failures = 0;
+    for (long long kib = 5600; kib <= 8000; kib += 200) {
+      SCOPED_TRACE(arguments[0] + " at " + std::to_string(kib) + " KiB");
+      ProgramLimits limits;
+      limits.address_space = kib * 1024;
+      const ProgramRun run = run_program_with_limits(
+          dir.path(), arguments, limits, "LC_ALL=ja_JP.UTF-8 DCR_CONSOLE=utf-8");
+      if (run.exit_status == 127) continue;  // the program did not load
+      EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1) << run.error;
+      EXPECT_TRUE(is_utf8_text(run.error)) << run.error;
+      if (run.exit_status == 1) ++failures;
+    }
+    EXPECT_GT(failures, 0) << arguments[0] << ": no limit that it fails at";
+  }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ constexpr std::size_t kBufferSize = std::size_t(1) << 16;
 
 }  // namespace
 
-LineSource::LineSource(std::FILE* file)
-    : file_(file), buffer_(new char[kBufferSize]) {}
+LineSource::LineSource(std::FILE* file, std::size_t max_line)
+    : file_(file), max_line_(max_line), buffer_(new char[kBufferSize]) {}
 
 bool LineSource::refill() {
   if (ended_) return false;
@@ -25,6 +25,7 @@ bool LineSource::refill() {
 
 bool LineSource::next(std::string* line) {
   line->clear();
+  if (too_long_) return false;
   bool any = false;
   for (;;) {
     if (begin_ == end_ && !refill()) {
@@ -33,15 +34,23 @@ bool LineSource::next(std::string* line) {
     }
     any = true;
     const char* start = buffer_.get() + begin_;
-    const void* lf = std::memchr(start, '\n', end_ - begin_);
+    const std::size_t unread = end_ - begin_;
+    const void* lf = std::memchr(start, '\n', unread);
+    const std::size_t length =
+        lf != nullptr ? std::size_t(static_cast<const char*>(lf) - start)
+                      : unread;
+    if (length > max_line_ - line->size()) {
+      ++line_number_;
+      too_long_ = true;
+      line->clear();
+      return false;
+    }
+    line->append(start, length);
+    begin_ += length;
     if (lf != nullptr) {
-      const std::size_t length = std::size_t(static_cast<const char*>(lf) - start);
-      line->append(start, length);
-      begin_ += length + 1;
+      ++begin_;
       break;
     }
-    line->append(start, end_ - begin_);
-    begin_ = end_;
   }
   ++line_number_;
   if (line_number_ == 1 && std::string_view(*line).starts_with("\xEF\xBB\xBF"))

@@ -1,5 +1,6 @@
 #include "catalogue/table_export.h"
 
+#include <array>
 #include <string_view>
 
 #include "catalogue/field_text.h"
@@ -7,35 +8,75 @@
 #include "platform/text_encoding.h"
 #include "table/line_format.h"
 
-const std::string_view kCsvHeader =
-    "line,block,role,id,date,time,ra,dec,sd,vg,a,d,d_prime,d_prime_x10,s,e,q,"
-    "arg_peri,node,incl";
-
 namespace {
 
-enum Column {
-  kLine, kBlock, kRole, kId, kDate, kTime, kRa, kDec, kSd, kVg, kA, kD,
-  kDPrime, kDPrime10, kS, kE, kQ, kArgPeri, kNode, kIncl, kColumnCount,
+// The criteria's columns, one per row of criteria/criterion_table.h in its
+// order, from kCriterion on.
+enum Column : int {
+  kLine, kBlock, kRole, kId, kDate, kTime, kRa, kDec, kSd, kVg, kA,
+  kCriterion,
+  kE = kCriterion + int(kCriterionCount), kQ, kArgPeri, kNode, kIncl,
+  kColumnCount,
 };
+
+// The header row, made as the program compiles: the columns before the
+// criteria, a column for each criterion by its name, the elements.
+constexpr std::string_view kHeaderStart =
+    "line,block,role,id,date,time,ra,dec,sd,vg,a";
+constexpr std::string_view kHeaderEnd = ",e,q,arg_peri,node,incl";
+constexpr std::size_t header_length() {
+  std::size_t n = kHeaderStart.size() + kHeaderEnd.size();
+  for (const CriterionRow& row : kCriteria) n += 1 + row.name.size();
+  return n;
+}
+constexpr auto kHeaderBytes = [] {
+  std::array<char, header_length()> bytes{};
+  std::size_t at = 0;
+  const auto put = [&bytes, &at](std::string_view text) {
+    for (const char c : text) bytes[at++] = c;
+  };
+  put(kHeaderStart);
+  for (const CriterionRow& row : kCriteria) {
+    put(",");
+    put(row.name);
+  }
+  put(kHeaderEnd);
+  return bytes;
+}();
+
+// The criterion of a label, or nothing.
+std::optional<CriterionId> labelled(std::string_view label) {
+  for (const CriterionRow& row : kCriteria)
+    if (row.label == label) return row.id;
+  return std::nullopt;
+}
 
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// The label line after a reference of a .DCR: blank but for a label of the
-// criteria in columns 40-43 and 45-48.
-bool is_label_line(const LineBuffer& line) {
-  const std::string_view first = columns(line, kFirstValueColumn, kValueWidth);
+}  // namespace
+
+std::optional<CriterionMode> label_line_mode(const LineBuffer& line) {
   const std::string_view second =
       columns(line, kSecondValueColumn, kValueWidth);
-  return is_blank(columns(line, 1, kFirstValueColumn - 1)) &&
-         line[kSecondValueColumn - 2] == ' ' &&
-         is_blank(columns(line, kSecondValueColumn + kValueWidth,
-                          kLineLength - kSecondValueColumn - kValueWidth + 1)) &&
-         (first == "  D " || first == "  D'") &&
-         (second == "  D'" || second == "D'10" || second == "  S " ||
-          second == "    ");
+  if (!is_blank(columns(line, 1, kFirstValueColumn - 1)) ||
+      line[kSecondValueColumn - 2] != ' ' ||
+      !is_blank(columns(line, kSecondValueColumn + kValueWidth,
+                        kLineLength - kSecondValueColumn - kValueWidth + 1)))
+    return std::nullopt;
+  const std::optional<CriterionId> first =
+      labelled(columns(line, kFirstValueColumn, kValueWidth));
+  if (!first) return std::nullopt;
+  if (is_blank(second)) return mode_of(*first);
+  const std::optional<CriterionId> other = labelled(second);
+  if (!other) return std::nullopt;
+  return mode_of(*first, *other);
 }
+
+const std::string_view kCsvHeader(kHeaderBytes.data(), kHeaderBytes.size());
+
+namespace {
 
 bool is_empty(const LineBuffer& line) {
   return is_blank(std::string_view(line.data(), line.size()));
@@ -101,15 +142,14 @@ std::optional<TableKind> find_table_kind(RecordReader& table,
   *has_orbit_line = false;
   LineBuffer line;
   int empty_lines = 0;
-  CriterionMode mode;
   while (table.read(line)) {
     if (kept != nullptr) kept->push_back(line);
-    if (classify_line(line, &mode) == LineKind::Orbit) {
+    if (classify_line(line) == LineKind::Orbit) {
       *has_orbit_line = true;
       LineBuffer next;
       const bool more = table.read(next);
       if (more && kept != nullptr) kept->push_back(next);
-      if (more && is_label_line(next)) return TableKind::Annotated;
+      if (more && label_line_mode(next)) return TableKind::Annotated;
       if (empty_lines >= 2) return TableKind::TwoFile;
       return std::nullopt;
     }
@@ -122,12 +162,19 @@ std::optional<std::string> CsvExport::take(const LineBuffer& line) {
   ++line_number_;
   const int empty_before = empty_lines_;
   empty_lines_ = is_empty(line) ? empty_lines_ + 1 : 0;
-  CriterionMode mode;
-  const LineKind kind = classify_line(line, &mode);
+  int directive = 0;
+  const LineKind kind = classify_line(line, &directive);
   if (kind == LineKind::Directive) {
-    mode_ = mode;
+    mode_ = kDirectives[directive].mode;
     in_block_ = false;
   }
+  if (kind == LineKind::Other && kind_ == TableKind::Annotated &&
+      after_reference_) {
+    // The label line after a reference names the criteria of its block.
+    if (const std::optional<CriterionMode> mode = label_line_mode(line))
+      mode_ = *mode;
+  }
+  after_reference_ = false;
   if (kind != LineKind::Orbit) return std::nullopt;
 
   std::string cells[kColumnCount];
@@ -153,30 +200,14 @@ std::optional<std::string> CsvExport::take(const LineBuffer& line) {
     cells[kRole] = kind_ == TableKind::TwoFile ? "parent" : "reference";
     cells[kVg] = first;
     cells[kA] = second;
+    after_reference_ = true;
   } else {
     cells[kRole] = "compared";
-    switch (mode_) {
-      case CriterionMode::DAndDPrime:
-        cells[kD] = first;
-        cells[kDPrime] = second;
-        break;
-      case CriterionMode::DOnly:
-        cells[kD] = first;
-        cells[kA] = second;
-        break;
-      case CriterionMode::DPrimeOnly:
-        cells[kDPrime] = first;
-        cells[kA] = second;
-        break;
-      case CriterionMode::DAndDPrime10:
-        cells[kD] = first;
-        cells[kDPrime10] = second;
-        break;
-      case CriterionMode::DAndS:
-        cells[kD] = first;
-        cells[kS] = second;
-        break;
-    }
+    cells[kCriterion + int(mode_.first)] = first;
+    if (mode_.has_second())
+      cells[kCriterion + int(mode_.second)] = second;
+    else
+      cells[kA] = second;
   }
   for (int element = 0; element < 5; ++element)
     cells[kE + element] =

@@ -9,11 +9,14 @@
 //   KIDO-DCR.out (two-file)  a block starts at its parent: the orbit line
 //                            after two empty lines (or after a ZEMLO line)
 // On the other orbit lines of a block ("compared") columns 40-43 and 45-48
-// hold the criterion values of the block's mode (the last ZEMLO line):
+// hold the values of the block's criteria, written under their names
+// (criteria/criterion_table.h): those of the mode of the last ZEMLO line
 //   mode      ZEMLO  ZEMLO=D  ZEMLO=D'  ZEMLO=D'10   ZEMLO=S
 //   40-43     d      d        d_prime   d            d
-//   45-48     d_prime  (a)    (a)       d_prime_x10  s
-// In modes D and D' columns 45-48 keep the table's a.
+//   45-48     d_prime  (a)    (a)       d_prime10    s
+// or, in a .DCR, those its label line after the reference names (any pair
+// dcr annotate --criterion chose). A mode of one criterion keeps the
+// table's a in columns 45-48.
 //
 // CSV columns (RFC 4180, UTF-8, CR LF, a header row):
 //   line        the line number in the table
@@ -22,7 +25,8 @@
 //   id          the ID (columns 1-6)
 //   date, time  YYYY-MM-DD and hh:mm:ss (columns 8-15, 17-22)
 //   ra, dec, sd, vg, a
-//   d, d_prime, d_prime_x10, s
+//   d, d_prime, d_prime10, s  (the name of each criterion, in the order of
+//                              its table)
 //   e, q, arg_peri, node, incl
 // A cell is empty for "-", for asterisks (a value too large for its
 // columns) and for what the line does not hold. Numbers are written as they
@@ -37,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "criteria/criterion_table.h"
 #include "orbit_types.h"
 #include "table/record_io.h"
 
@@ -64,6 +69,11 @@ std::string text_cell(std::string_view text);
 // The CSV header row, without its line end.
 extern const std::string_view kCsvHeader;
 
+// The mode a label line names: blank but for the label of a criterion in
+// columns 40-43 and of another, or blanks, in 45-48 (the line dcr writes
+// after a reference of a .DCR); nothing for any other line.
+std::optional<CriterionMode> label_line_mode(const LineBuffer& line);
+
 // Turns the lines of a table, one after the other, into CSV rows.
 class CsvExport {
  public:
@@ -76,7 +86,8 @@ class CsvExport {
 
  private:
   TableKind kind_;
-  CriterionMode mode_ = CriterionMode::DAndDPrime;
+  CriterionMode mode_ = kDefaultMode;
+  bool after_reference_ = false;  // the line before was a reference
   bool in_block_ = false;
   int empty_lines_ = 0;  // empty lines right before this one
   long line_number_ = 0;

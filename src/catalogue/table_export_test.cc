@@ -103,7 +103,7 @@ TEST(CsvExport, TheCriteriaOfEachModeUnderTheirNames) {
   const struct {
     const char* d;
     const char* d_prime;
-    const char* d_prime_x10;
+    const char* d_prime10;
     const char* s;
     const char* a;
   } modes[] = {  // as the .DCR has them in columns 40-43 and 45-48
@@ -127,7 +127,7 @@ TEST(CsvExport, TheCriteriaOfEachModeUnderTheirNames) {
     EXPECT_EQ("", compared.at("vg")) << m;
     EXPECT_EQ(modes[m].d, compared.at("d")) << m;
     EXPECT_EQ(modes[m].d_prime, compared.at("d_prime")) << m;
-    EXPECT_EQ(modes[m].d_prime_x10, compared.at("d_prime_x10")) << m;
+    EXPECT_EQ(modes[m].d_prime10, compared.at("d_prime10")) << m;
     EXPECT_EQ(modes[m].s, compared.at("s")) << m;
     EXPECT_EQ(modes[m].a, compared.at("a")) << m;
   }

@@ -40,8 +40,7 @@ TEST(FormatOrbitLine, WritesEveryColumnInPlace) {
   // what the table readers see: an orbit line with its elements
   LineBuffer buffer;
   fill_line(buffer, line);
-  CriterionMode mode;
-  EXPECT_EQ(LineKind::Orbit, classify_line(buffer, &mode));
+  EXPECT_EQ(LineKind::Orbit, classify_line(buffer));
   int month = 0, day = 0;
   EXPECT_EQ(DateRead::Both, read_month_day(buffer, &month, &day));
   EXPECT_EQ(12, month);

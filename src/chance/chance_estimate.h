@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "criteria/criterion_table.h"
 #include "chance/realisation_pass.h"
 #include "util/worker_team.h"
 
@@ -36,6 +37,13 @@ struct ChanceOptions {
   std::uint64_t seed = 1;            // S
   // Advanced to the count of realisations done, where given.
   ProgressLine* progress = nullptr;
+  // The command line's criteria and limits (--criterion, --max, --days),
+  // or nullptr: the directives' modes and the fixed rule.
+  const CriterionChoice* choice = nullptr;
+  // Where given, gets the pairs of parents and the orbit lines they keep,
+  // for the membership table (RealisationPass::prepare); emptied when the
+  // run begins.
+  MemberTable* members = nullptr;
 };
 
 // What the report says of one parent.

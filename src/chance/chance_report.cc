@@ -48,7 +48,7 @@ std::string flags(const ParentEstimate& e) {
 // value that is not defined).
 struct Cells {
   std::string kept, share, expected, spread, p, flags;
-  std::string fdr_r, fdr_d, fdr_dp, kept_at_fdr;
+  std::string fdr_r, fdr_first, fdr_second, kept_at_fdr;  // fdr_d, fdr_d'
 };
 
 Cells cells_of(const ReportHeading& heading, const ParentJob& job,
@@ -61,13 +61,20 @@ Cells cells_of(const ReportHeading& heading, const ParentJob& job,
   c.p = fixed(e.p, p_decimals(heading.realisations));
   c.flags = flags(e);
   if (e.fdr) {
-    // The limits the threshold means, of the criteria the mode computes.
-    const Limits& limits = limits_for(job.reference_id);
+    // The limits the threshold means, of the criteria the mode computes:
+    // the first in fdr_d (fdr_first), the second in fdr_d' (fdr_second);
+    // a lone criterion other than D (ZEMLO=D') in fdr_d'.
+    const Limits& limits = job.limits;
     c.fdr_r = fixed(e.fdr_r, kFdrDecimals);
-    if (job.mode != CriterionMode::DPrimeOnly)
-      c.fdr_d = fixed(e.fdr_r * double(limits.first), kFdrDecimals);
-    if (job.mode != CriterionMode::DOnly)
-      c.fdr_dp = fixed(e.fdr_r * double(limits.second), kFdrDecimals);
+    std::string* first_cell =
+        job.mode.has_second() || job.mode.first == CriterionId::D
+            ? &c.fdr_first
+            : &c.fdr_second;
+    *first_cell = fixed(e.fdr_r * double(limits.of(job.mode.first)),
+                        kFdrDecimals);
+    if (job.mode.has_second())
+      c.fdr_second = fixed(e.fdr_r * double(limits.of(job.mode.second_id())),
+                       kFdrDecimals);
   }
   c.kept_at_fdr = std::to_string(e.kept_at_fdr);
   return c;
@@ -99,6 +106,7 @@ std::string report_table(const ReportHeading& heading,
                       " realisations, seed " + std::to_string(heading.seed) +
                       ", " + std::to_string(heading.orbits) +
                       " orbit lines in the list\r\n";
+  if (!heading.limits.empty()) table += heading.limits + "\r\n";
   table += std::to_string(heading.parents) + " parents, " +
            std::to_string(heading.active) +
            " with list dates in their window: " +
@@ -115,7 +123,7 @@ std::string report_table(const ReportHeading& heading,
   for (std::size_t k = 0; k < estimates.size(); ++k) {
     rows.push_back(cells_of(heading, jobs[k], estimates[k]));
     Cells& row = rows.back();
-    for (std::string* cell : {&row.fdr_r, &row.fdr_d, &row.fdr_dp})
+    for (std::string* cell : {&row.fdr_r, &row.fdr_first, &row.fdr_second})
       if (cell->empty()) *cell = "-";
   }
   // Each column as wide as its widest cell or its title.
@@ -138,7 +146,8 @@ std::string report_table(const ReportHeading& heading,
     line += "  " + c.flags;
     line.append(width(&Cells::flags) - c.flags.size(), ' ');
     for (std::string Cells::*cell :
-         {&Cells::fdr_r, &Cells::fdr_d, &Cells::fdr_dp, &Cells::kept_at_fdr}) {
+         {&Cells::fdr_r, &Cells::fdr_first, &Cells::fdr_second,
+          &Cells::kept_at_fdr}) {
       line += "  ";
       pad_left(&line, c.*cell, width(cell));
     }
@@ -162,7 +171,8 @@ std::string report_csv(const ReportHeading& heading,
                               jobs[k].reference_id.size());
     csv += text_cell(trim(id)) + "," + c.kept + "," + c.share + "," +
            c.expected + "," + c.spread + "," + c.p + "," + c.flags + "," +
-           c.fdr_r + "," + c.fdr_d + "," + c.fdr_dp + "," + c.kept_at_fdr +
+           c.fdr_r + "," + c.fdr_first + "," + c.fdr_second + "," +
+           c.kept_at_fdr +
            "\r\n";
   }
   return csv;

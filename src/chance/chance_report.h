@@ -40,6 +40,9 @@ struct ReportHeading {
   std::size_t parents = 0;  // parent orbit lines
   std::size_t active = 0;   // of them with f > 0
   std::size_t dense = 0;    // orbit lines in dense groups (dense_groups.h)
+  // The limits the command line chose, a line of the heading after the
+  // first (without its line end); empty: no such line.
+  std::string limits{};
 };
 
 // The false alarms expected at p <= 0.05, as the heading writes them

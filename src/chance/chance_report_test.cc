@@ -29,7 +29,7 @@ Rows four_parents() {
   rows.jobs = {job_named("004GEM"), job_named("529EHY"), job_named("001CAP"),
                // ｶ (half-width katakana B6) and a comma: quoted in the CSV
                job_named("1\xb6,\"Z ")};
-  rows.jobs[3].mode = CriterionMode::DPrimeOnly;
+  rows.jobs[3].mode = kDirectives[2].mode;
   // Decimal halves as doubles: 3.4245 is stored above the half, 1.6735 and
   // 2.0925 below it; the exact rounding goes by what is stored.
   const ParentEstimate gem{.kept = 195,

@@ -28,7 +28,8 @@ ChanceStatus estimate(ChanceInputs& inputs, const ChanceOptions& options,
                       const AngleConstants& angles, WorkerTeam& team,
                       ChanceResult* result) {
   RealisationPass pass;
-  switch (pass.prepare(inputs.list, inputs.jobs, angles, team)) {
+  switch (pass.prepare(inputs.list, inputs.jobs, angles, team,
+                       options.members)) {
     case RealisationPass::Prepared::Done:
       break;
     case RealisationPass::Prepared::NoMemory:
@@ -52,7 +53,8 @@ ChanceStatus estimate(ChanceInputs& inputs, const ChanceOptions& options,
 
 ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
                                 const AngleConstants& angles, WorkerTeam& team,
-                                ChanceInputs* inputs, std::size_t* line) {
+                                ChanceInputs* inputs, std::size_t* line,
+                                const CriterionChoice* choice) {
   InputRecords parent_reader(parent_file), list_reader(list_file);
   if (!parent_reader.ready() || !list_reader.ready())
     return ChanceStatus::NoMemory;
@@ -63,11 +65,15 @@ ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
 
   if (!list_reader.positioned()) return ChanceStatus::ListUnread;
   TermsNeeded needed;
-  for (const LineBuffer& parent : parents) {
-    CriterionMode mode = CriterionMode::DAndDPrime;
-    if (classify_line(parent, &mode) == LineKind::Directive &&
-        mode == CriterionMode::DAndS)
-      needed.s = true;
+  if (choice != nullptr && choice->mode) {
+    needed.terms = choice->mode->terms();
+  } else {
+    needed.terms = kDefaultMode.terms();
+    for (const LineBuffer& parent : parents) {
+      int directive = 0;
+      if (classify_line(parent, &directive) == LineKind::Directive)
+        needed.terms |= kDirectives[directive].mode.terms();
+    }
   }
   OrbitList& list = inputs->list;
   switch (load_orbit_list(list_file, list_reader.start(), list_reader.size(),
@@ -87,7 +93,7 @@ ChanceStatus read_chance_inputs(std::FILE* parent_file, std::FILE* list_file,
   // The passes as the two-file run foresees them: the month each begins
   // with included.
   GrowingArray<ParentJob> jobs;
-  if (!foresee_passes(parents, list, angles, &jobs))
+  if (!foresee_passes(parents, list, angles, &jobs, choice))
     return ChanceStatus::NoMemory;
   inputs->jobs.assign(jobs.begin(), jobs.end());
   return ChanceStatus::Done;
@@ -99,11 +105,12 @@ namespace {
 void run_once(std::FILE* parent_file, std::FILE* list_file,
               const ChanceOptions& options, int threads, ChanceResult* result) {
   *result = ChanceResult();
+  if (options.members != nullptr) options.members->clear();
   const AngleConstants angles = make_angle_constants();
   WorkerTeam team(threads - 1);
   ChanceInputs inputs;
   result->status = read_chance_inputs(parent_file, list_file, angles, team,
-                                      &inputs, &result->line);
+                                      &inputs, &result->line, options.choice);
   if (result->status == ChanceStatus::Done)
     result->status = estimate(inputs, options, angles, team, result);
 }
@@ -123,6 +130,7 @@ void run_chance(std::FILE* parent_file, std::FILE* list_file,
                      regular_file_rest(list_file, &list_at, &rest);
   for (int n = threads;; n = (n + 1) / 2) {
     run_once(parent_file, list_file, options, n, result);
+    result->threads = n;
     if (result->status != ChanceStatus::NoMemory || n == 1 || !again ||
         !seek_to(parent_file, parents_at) || !seek_to(list_file, list_at))
       return;

@@ -34,6 +34,7 @@ struct ChanceResult {
   ReportHeading heading;
   std::vector<ParentJob> jobs;  // one per parent orbit line
   std::vector<ParentEstimate> estimates;  // by job
+  int threads = 0;  // the threads of the run that ended it
 };
 
 // The parent file and the orbit list of a run, read.
@@ -48,7 +49,8 @@ struct ChanceInputs {
 //   returns Done, or why not; *line is set for an unreadable element
 ChanceStatus read_chance_inputs(std::FILE* parents, std::FILE* list,
                                 const AngleConstants& angles, WorkerTeam& team,
-                                ChanceInputs* inputs, std::size_t* line);
+                                ChanceInputs* inputs, std::size_t* line,
+                                const CriterionChoice* choice = nullptr);
 
 // Estimates every parent orbit line of the parent file against the orbit
 // list, both open in binary mode at their first byte, each read up to the

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 #include "chance/dense_groups.h"
 #include "chance/sun_longitude.h"
 #include "matching/acceptance.h"
+#include "matching/two_file_run.h"
 #include "table/days.h"
 #include "table/line_format.h"
 
@@ -48,7 +51,7 @@ class DayCounts {
   // The lines whose date passes the window of the job, as the matcher takes
   // each class: line day = base day + the year wrap of the class.
   std::size_t window(const ParentJob& job) const {
-    const int days = limits_for(job.reference_id).days;
+    const int days = job.limits.days;
     const int r = job.reference_day, rm = job.reference_month;
     const auto in = [&](int day_class, int shift) {
       return within(day_class, r - shift - days, r - shift + days);
@@ -63,24 +66,58 @@ class DayCounts {
   std::vector<std::size_t> sums_[kDayClasses];
 };
 
+// What a job's thread could not make of its truth.
+enum : char { kMade = 0, kNoMemory = 1, kUnread = 2 };
+
+// The membership pairs of a job, malloc's until the table adopts them.
+struct JobPairs {
+  struct Free {
+    void operator()(MemberPair* p) const { std::free(p); }
+  };
+  std::unique_ptr<MemberPair, Free> pairs;
+  std::size_t count = 0;
+};
+
+// The pairs of the orbit lines the job of that index keeps (in list order):
+// their heads read back from the list, their line numbers left for
+// resolve_member_lines.
+//   returns kMade, kNoMemory, or kUnread when a line no longer reads
+char make_pairs(const OrbitList& list, const ParentJob& job, std::size_t index,
+                const std::vector<Accepted::Orbit>& kept, JobPairs* made) {
+  made->pairs.reset(static_cast<MemberPair*>(
+      std::malloc(kept.size() * sizeof(MemberPair) + 1)));
+  if (made->pairs == nullptr) return kNoMemory;
+  made->count = kept.size();
+  LineBuffer line;
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const Accepted::Orbit& orbit = kept[k];
+    if (!list.line(orbit.ordinal, &line)) return kUnread;
+    made->pairs.get()[k] =
+        make_pair(std::uint32_t(index), orbit.ordinal, 0, line.data(),
+                  std::abs(job.reference_day - orbit.line_day), orbit.first,
+                  orbit.second);
+  }
+  return kMade;
+}
+
 }  // namespace
 
-double scaled_distance(CriterionMode mode, const Limits& limits, float d,
-                       float dp) {
+double scaled_distance(const CriterionMode& mode, const Limits& limits,
+                       float first, float second) {
   double r = INFINITY;
   // Written so that a NaN value does not count.
   const auto take = [&r](float value, float limit) {
     const double scaled = double(value) / double(limit);
     if (scaled < r) r = scaled;
   };
-  if (mode != CriterionMode::DPrimeOnly) take(d, limits.first);
-  if (mode != CriterionMode::DOnly) take(dp, limits.second);
+  take(first, limits.of(mode.first));
+  if (mode.has_second()) take(second, limits.of(mode.second_id()));
   return r;
 }
 
 RealisationPass::Prepared RealisationPass::prepare(
     OrbitList& list, const std::vector<ParentJob>& jobs,
-    const AngleConstants& angles, WorkerTeam& team) {
+    const AngleConstants& angles, WorkerTeam& team, MemberTable* members) {
   list_ = &list;
   jobs_ = &jobs;
   angles_ = angles;
@@ -103,18 +140,19 @@ RealisationPass::Prepared RealisationPass::prepare(
 
   // The real list, by the engine's matcher.
   truth_.assign(jobs.size(), ParentTruth());
-  std::vector<char> failed(jobs.size(), 0);
+  std::vector<char> failed(jobs.size(), kMade);
+  std::vector<JobPairs> pairs(members != nullptr ? jobs.size() : 0);
   const DayCounts day_counts(position_day_.data(), position_class_.data(),
                              orbits);
   team.run(jobs.size(), [&](std::size_t job) {
     Accepted accepted;
     ParentTruth& truth = truth_[job];
     if (!find_accepted(list, section, jobs[job], angles, &accepted)) {
-      failed[job] = 1;
+      failed[job] = kNoMemory;
       return;
     }
     // In list order, with their scaled distances.
-    const Limits& limits = limits_for(jobs[job].reference_id);
+    const Limits& limits = jobs[job].limits;
     std::vector<Accepted::Orbit> kept(accepted.orbits.begin(),
                                       accepted.orbits.end());
     std::sort(kept.begin(), kept.end(),
@@ -131,9 +169,24 @@ RealisationPass::Prepared RealisationPass::prepare(
     truth.levels.erase(std::unique(truth.levels.begin(), truth.levels.end()),
                        truth.levels.end());
     truth.window = day_counts.window(jobs[job]);
+    if (members != nullptr)
+      failed[job] = make_pairs(list, jobs[job], job, kept, &pairs[job]);
   });
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+  if (std::find(failed.begin(), failed.end(), kNoMemory) != failed.end())
     return Prepared::NoMemory;
+  if (std::find(failed.begin(), failed.end(), kUnread) != failed.end())
+    return Prepared::ListChanged;
+  if (members != nullptr) {
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+      members->begin_parent({.line = jobs[job].parent_line + 1,
+                             .id = jobs[job].reference_id,
+                             .mode = jobs[job].mode,
+                             .limits = jobs[job].limits});
+      members->adopt(pairs[job].pairs.release(), pairs[job].count);
+    }
+    resolve_member_lines(list, members);
+    if (members->failed()) return Prepared::NoMemory;
+  }
   active_.clear();
   for (std::size_t job = 0; job < jobs.size(); ++job)
     if (truth_[job].window > 0) active_.push_back(job);
@@ -190,14 +243,13 @@ RealisationPass::Prepared RealisationPass::prepare(
   // The synthetic list: the list's one section, rows and slots of its own,
   // in the room of the list's.
   list.release_slots();
-  bool with_s = false;
-  for (const ParentJob& job : jobs)
-    if (job.mode == CriterionMode::DAndS) with_s = true;
+  unsigned terms = 0;
+  for (const ParentJob& job : jobs) terms |= job.mode.terms();
   synthetic_.orbits = list.orbits;
   if (!synthetic_.sections.push_back(section) ||
       !synthetic_.row_offsets.reset(rows + 1) ||
       !synthetic_.reset_slots(orbits) ||
-      !synthetic_.terms.reset(orbits, with_s) ||
+      !synthetic_.terms.reset(orbits, terms) ||
       !row_of_position_.reset(orbits) || !next_slot_.reset(rows + 1))
     return Prepared::NoMemory;
   return Prepared::Done;
@@ -269,7 +321,7 @@ bool RealisationPass::count_job(std::size_t job, const std::uint32_t* shape_at,
   if (!find_accepted(synthetic_, synthetic_.sections[0], parent, angles_,
                      &accepted))
     return false;
-  const Limits& limits = limits_for(parent.reference_id);
+  const Limits& limits = parent.limits;
   const std::vector<double>& levels = truth_[job].levels;
   for (const Accepted::Orbit& orbit : accepted.orbits) {
     ++count->accepted;

@@ -27,6 +27,7 @@
 
 #include "criteria/criteria.h"
 #include "matching/acceptance.h"
+#include "matching/kept_pairs.h"
 #include "matching/matcher.h"
 #include "matching/orbit_list.h"
 #include "orbit_types.h"
@@ -34,12 +35,12 @@
 #include "util/worker_team.h"
 
 // The scaled distance of an accepted orbit: r = min(D / D_max, D' / D'_max)
-// over the criteria the parent's mode computes (D alone, D' alone, or D
-// with D', D' with ten-fold weights or S), in double from the float values
-// and limits; a NaN value does not count, +inf when none is left. An orbit
-// that a criterion accepts has r <= 1.
-double scaled_distance(CriterionMode mode, const Limits& limits, float d,
-                       float dp);
+// over the criteria the parent's mode computes (the value of columns 40-43
+// and, with a second criterion, of 45-48, each over its limit), in double
+// from the float values and limits; a NaN value does not count, +inf when
+// none is left. An orbit that a criterion accepts has r <= 1.
+double scaled_distance(const CriterionMode& mode, const Limits& limits,
+                       float first, float second);
 
 // What the real list gives a parent.
 struct ParentTruth {
@@ -80,10 +81,14 @@ class RealisationPass {
   //           synthetic list: its lines can still be read, it can no
   //           longer be matched
   //   jobs    the parents' passes (foresee_passes); held by reference
+  //   members where given (empty), gets the pairs of the truth for the
+  //           membership table: every job as a parent, in order, and the
+  //           orbit lines it keeps in list order, with their line numbers
   [[nodiscard]] Prepared prepare(OrbitList& list,
                                  const std::vector<ParentJob>& jobs,
                                  const AngleConstants& angles,
-                                 WorkerTeam& team);
+                                 WorkerTeam& team,
+                                 MemberTable* members = nullptr);
 
   std::size_t orbit_count() const { return std::size_t(list_->orbits); }
   const std::vector<ParentJob>& jobs() const { return *jobs_; }

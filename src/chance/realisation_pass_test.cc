@@ -54,7 +54,7 @@ std::size_t kept_by_the_loop(const std::string& parents,
 // not read) with the year wrap against the month the state holds, which
 // carries over lines whose month field does not read.
 std::size_t window_by_the_rules(const std::string& list, const ParentJob& job) {
-  const int days = limits_for(job.reference_id).days;
+  const int days = job.limits.days;
   int month = job.carried_month;
   std::size_t n = 0;
   for (const LineBuffer& line : lines_of(list)) {
@@ -199,7 +199,7 @@ std::size_t accepted_one_by_one(const PreparedChance& p, const ParentJob& parent
                          double(p.angles.rad));
     compute_values(parent.mode, parent.reference, orbit_terms(moved, p.angles),
                    p.angles, &kept.first, &kept.second);
-    accepted += child_within_limits(kept) ? 1 : 0;
+    accepted += child_within_limits(kept, parent.mode, parent.limits) ? 1 : 0;
   }
   return accepted;
 }
@@ -299,7 +299,7 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
       kept.reference_id = parent.reference_id;
       kept.line_day = days[d] + year_wrap(parent.reference_month, months[d]);
       if (std::abs(kept.reference_day - kept.line_day) >
-          limits_for(parent.reference_id).days)
+          parent.limits.days)
         continue;
       for (std::size_t j = 0; j < n; ++j) {
         OrbitElements moved = shapes[j];
@@ -312,7 +312,7 @@ TEST(RealisationPass, MeanOfTheRealisationsIsTheClosedFormExpectation) {
                        orbit_terms(moved, p.angles), p.angles, &kept.first,
                        &kept.second);
         LineBuffer line = blank_line();
-        if (!accept_child(kept, line)) continue;
+        if (!accept_child(kept, parent.mode, parent.limits, line)) continue;
         expected += 1;
         background += p.pass.dense()[j] == 0 ? 1 : 0;
       }

@@ -58,6 +58,11 @@ TEST(ChanceCommand, WrongCommandLines) {
       {{"--seed", "18446744073709551616", p, l}, message::bad_value("--seed")},
       {{"--threads", "0", p, l}, message::bad_value("--threads")},
       {{"--threads", "-2", p, l}, message::bad_value("--threads")},
+      {{"--all-orbits", p, l}, message::needs_members("--all-orbits")},
+      {{"--parents-map", "p.map", p, l},
+       message::needs_members("--parents-map")},
+      {{"--list-map=l.map", p, l}, message::needs_members("--list-map")},
+      {{p, l, "--members"}, message::no_value("--members")},
   };
   for (const auto& c : cases) {
     const CommandResult result = chance(c.arguments);
@@ -118,8 +123,11 @@ TEST(ChanceCommand, FailuresLeaveNoReport) {
   bad_parents.replace(bad_parents.find("0.137"), 5, "0.1.7");
   const std::string unreadable_parent = dir.file("unreadable_parent.out");
   write_file(unreadable_parent, bad_parents);
-  const std::string csv = dir.file("r.csv");
+  const std::string csv = dir.file("r.csv"), members = dir.file("m.csv");
   const std::string nowhere = dir.file("no/such/folder/r.csv");
+  // a map of another table: its line 2 is not QZN001
+  const std::string other_map = dir.file("other.map");
+  write_file(other_map, "2\tQZN009\tx\tf\t\r\n");
   const struct {
     std::initializer_list<std::string> arguments;
     std::string message;
@@ -136,6 +144,16 @@ TEST(ChanceCommand, FailuresLeaveNoReport) {
                            2)},
       {{"-o", l, p, l}, message::output_is_input(l)},
       {{"-o", nowhere, p, l}, message::cannot_write(nowhere)},
+      // REPORT.csv and the membership table appear together or not at all
+      {{"-o", nowhere, "--members", members, p, l},
+       message::cannot_write(nowhere)},
+      {{"-o", csv, "--members", nowhere, p, l}, message::cannot_write(nowhere)},
+      {{"-o", csv, "--members", l, p, l}, message::output_is_input(l)},
+      {{"-o", csv, "--members", members, "--list-map", other_map, p, l},
+       message::map_mismatch(other_map, 2)},
+      {{"-o", csv, "--members", members, "--parents-map", dir.file("none"), p,
+        l},
+       message::cannot_open(dir.file("none"))},
   };
   for (const auto& c : cases) {
     const CommandResult result = chance(c.arguments);
@@ -143,6 +161,7 @@ TEST(ChanceCommand, FailuresLeaveNoReport) {
     EXPECT_EQ(line(c.message), result.err);
     EXPECT_EQ("", result.out);
     EXPECT_FALSE(std::filesystem::exists(csv)) << c.message;
+    EXPECT_FALSE(std::filesystem::exists(members)) << c.message;
   }
   EXPECT_EQ(kList, read_file(l));
 }

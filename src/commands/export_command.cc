@@ -41,7 +41,7 @@ Columns
                rows of a ZEMLO=D or ZEMLO=D' block, whose a columns keep it
   d            Southworth-Hawkins D (ZEMLO, ZEMLO=D, ZEMLO=D'10, ZEMLO=S)
   d_prime      Drummond's D' (ZEMLO, ZEMLO=D')
-  d_prime_x10  D' with ten-fold angular weights (ZEMLO=D'10)
+  d_prime10  D' with ten-fold angular weights (ZEMLO=D'10)
   s            the S criterion (ZEMLO=S)
   e, q         eccentricity, perihelion distance (AU)
   arg_peri, node, incl   omega, Omega and i (degrees)

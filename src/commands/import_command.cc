@@ -81,8 +81,9 @@ Values
   of 10 or more, or with a value that is not a number is skipped.
 
 Exit status: 0 when the table was written, 1 when an input does not open, is
-not of the format or is OUT (or OUT.map) itself, or the output cannot be
-written (nothing is left at OUT then), 2 for a wrong command line.
+not of the format, holds a line of more than 1 MiB or is OUT (or OUT.map)
+itself, or the output cannot be written (nothing is left at OUT then), 2 for
+a wrong command line.
 )";
 
 // How many lines of an input go by between two looks at the progress.
@@ -257,9 +258,27 @@ int parse_arguments(int argc, char** argv, std::FILE* out, std::FILE* err,
   return kGoOn;
 }
 
+// The message of an input whose reading stopped before its end: a read
+// that failed or a line too long.
+//   returns false after it
+bool read_whole(const LineSource& lines, const std::string& name,
+                std::FILE* err) {
+  if (lines.failed()) {
+    write_message(err, message::cannot_read(name));
+    return false;
+  }
+  if (lines.too_long()) {
+    write_message(err, message::line_too_long(name, lines.line_number(),
+                                              kMaxLineBytes));
+    return false;
+  }
+  return true;
+}
+
 // Reads each input until it shows its format.
 //   returns false after the message of an input that does not open, cannot
-//   be read or is not of the format, or that OUT or OUT.map would replace
+//   be read, has a line too long before it shows its format or is not of
+//   the format, or that OUT or OUT.map would replace
 bool check_inputs(const ImportSettings& settings, std::FILE* err) {
   std::vector<ReadOutcome> ignored;
   std::string line;
@@ -285,12 +304,8 @@ bool check_inputs(const ImportSettings& settings, std::FILE* err) {
       reader.feed(line, lines.line_number(), &ignored);
       ignored.clear();
     }
-    const bool failed = lines.failed();
     std::fclose(file);
-    if (failed) {
-      write_message(err, message::cannot_read(name));
-      return false;
-    }
+    if (!read_whole(lines, name, err)) return false;
     if (!reader.recognised()) {
       write_message(err, message::not_of_format(input.format_name, name));
       return false;
@@ -435,13 +450,9 @@ int import_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     for (const ReadOutcome& outcome : outcomes)
       writer.take(outcome, name, shown);
     outcomes.clear();
-    const bool failed = lines.failed();
     progress.clear();
     if (!standard) std::fclose(file);
-    if (failed) {
-      write_message(err, message::cannot_read(shown));
-      return 1;
-    }
+    if (!read_whole(lines, shown, err)) return 1;
     // What check_inputs found of the files before the table was begun.
     if (standard && !reader.recognised()) {
       write_message(err, message::not_of_format(input.format_name, shown));

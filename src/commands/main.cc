@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
     set_message_language(Language::English);
   const ConsoleStreams console =
       open_console(dialogue ? ConsoleUse::Dialogue : ConsoleUse::Commands);
+  // A command's console that DCR_CONSOLE=utf-8 asks for but that could not
+  // convert (memory too short to load iconv's modules): messages in
+  // English, whose ASCII is UTF-8 too, not code page 932 bytes that the
+  // terminal would garble.
+  if (!dialogue && console_forced_utf8() && console.err == stderr)
+    set_message_language(Language::English);
   // What the console gets, in its encoding, when memory runs out where
   // nothing else can report it.
   static const std::string no_memory =

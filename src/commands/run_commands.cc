@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "commands/criterion_options.h"
 #include "commands/options.h"
+#include "matching/acceptance.h"
 #include "members/members_output.h"
 #include "messages/messages.h"
 #include "messages/progress.h"
@@ -22,7 +24,7 @@
 namespace {
 
 constexpr char kAnnotateBefore[] =
-    R"(usage: dcr annotate [-o OUT] [--threads N] TABLE...
+    R"(usage: dcr annotate [-o OUT] [--threads N] [--criterion NAME[,NAME]] TABLE...
 
 Annotates each orbit table as the dialogue does when its name is typed at
 the prompt: every orbit line after the reference of its section gets its D
@@ -49,13 +51,18 @@ failed, 2 for a wrong command line.
 
 constexpr char kMatchBefore[] =
     R"(usage: dcr match [-o OUT] [--threads N] [--members FILE.csv [--all-orbits]]
-                 [--parents-map MAP] [--list-map MAP] PARENTS LIST
+                 [--parents-map MAP] [--list-map MAP]
+                 [--criterion NAME[,NAME]] [--max NAME=X]... [--days N]
+                 PARENTS LIST
 
 Matches every parent orbit of PARENTS against every orbit of the orbit list
 LIST, as the dialogue's answer 1 does with KIDO-OYA.out and KIDO-ALL.out,
 and writes for each parent two empty lines, its line and the orbits of the
 list close to it: within 5 days and with D <= 0.2 or D' <= 0.1 (for a
-parent with QZN in columns 4-6: 8 days, 0.3 and 0.15). The output is
+parent with QZN in columns 4-6: 8 days, 0.3 and 0.15). --criterion
+chooses other criteria (one alone keeps an orbit by that criterion at or
+below its limit), --max and --days other limits, the same for every
+parent; the limits in force then follow the summary. The output is
 KIDO-DCR.out in the current folder unless -o names another (-o -: standard
 output, as the run goes); an old one is replaced when the run ends. An
 output that would be PARENTS or LIST is refused. PARENTS and LIST are read
@@ -80,7 +87,17 @@ struct RunArguments {
   std::optional<std::string> members_csv, parents_map, list_map;
   bool all_orbits = false;
   bool quiet = false;  // --quiet: no progress line
+  CriterionOptions criteria;  // --criterion; match: --max, --days
 };
+
+constexpr Option<RunArguments> kCriterionOption = {
+    "--criterion", "NAME[,NAME]",
+    "the criteria of columns 40-43 and 45-48 in place of the\n"
+    "ZEMLO lines': d, d_prime, d_prime10, s, d_h, d_n; one\n"
+    "alone leaves columns 45-48 as the input has them",
+    [](const OptionUse& use, RunArguments* arguments) {
+      return take_criterion(use.value, &arguments->criteria);
+    }};
 
 bool take_output(const OptionUse& use, RunArguments* arguments) {
   arguments->output = use.value;
@@ -97,6 +114,7 @@ constexpr Option<RunArguments> kAnnotateOptions[] = {
      "compute on N threads (N >= 1; without it DCR_THREADS, or as\n"
      "many as the processors dcr may use)",
      take_threads},
+    kCriterionOption,
     {"--quiet", "", "no progress line (annotate shows none)",
      [](const OptionUse&, RunArguments* arguments) {
        arguments->quiet = true;
@@ -115,7 +133,7 @@ constexpr Option<RunArguments> kMatchOptions[] = {
      "also write the membership table: one CSV row (UTF-8) per\n"
      "parent and orbit of LIST it keeps, with the columns parent,\n"
      "parent_source, orbit, source_id, source_shower, line, date,\n"
-     "days, d, d_prime, d_prime10, s, nearest, parents",
+     "days, d, d_prime, d_prime10, s, d_h, d_n, nearest, parents",
      [](const OptionUse& use, RunArguments* arguments) {
        arguments->members_csv = std::string(use.value);
        return true;
@@ -139,6 +157,22 @@ constexpr Option<RunArguments> kMatchOptions[] = {
      [](const OptionUse& use, RunArguments* arguments) {
        arguments->list_map = std::string(use.value);
        return true;
+     }},
+    kCriterionOption,
+    {"--max", "NAME=X",
+     "keep an orbit with criterion NAME at or below X (X > 0;\n"
+     "repeatable); with --days, in place of the fixed rule for\n"
+     "every parent: a criterion in use without --max takes its\n"
+     "default (d 0.2, d_prime, d_prime10 and s 0.1, d_h 0.2,\n"
+     "d_n 0.08)",
+     [](const OptionUse& use, RunArguments* arguments) {
+       return take_max(use.value, &arguments->criteria);
+     }},
+    {"--days", "N",
+     "keep an orbit within N days of the parent (0 to 366;\n"
+     "default 5), in place of the fixed rule for every parent",
+     [](const OptionUse& use, RunArguments* arguments) {
+       return take_days(use.value, &arguments->criteria);
      }},
     {"--quiet", "", "no progress line on the terminal",
      [](const OptionUse&, RunArguments* arguments) {
@@ -204,6 +238,21 @@ OutputReports run_reports(std::FILE* err, std::string_view output,
   return reports;
 }
 
+// The limits in force under the command line's choice, for the summary.
+std::string limits_in_force(const CriterionChoice& choice) {
+  const std::vector<CriterionId> criteria = criteria_in_use(choice);
+  const std::string separator = message::limits_or();
+  if (choice.limits_chosen)
+    return message::limits_chosen(
+        choice.days, limits_list(criteria, choice.max, separator));
+  const Limits other = limits_for({}, nullptr);
+  const Limits qzn = limits_for({'Q', 'Z', 'N', 'Q', 'Z', 'N'}, nullptr);
+  return message::limits_fixed(other.days,
+                               limits_list(criteria, other.max, separator),
+                               qzn.days,
+                               limits_list(criteria, qzn.max, separator));
+}
+
 // The orbit lines of a file (the parent orbits of a match), for the share
 // of the progress; 0 when it does not open.
 std::uint64_t orbit_lines(std::string_view name) {
@@ -212,9 +261,8 @@ std::uint64_t orbit_lines(std::string_view name) {
   RecordReader reader(file);
   LineBuffer line;
   std::uint64_t count = 0;
-  CriterionMode mode = CriterionMode::DAndDPrime;
   while (reader.read(line))
-    if (classify_line(line, &mode) == LineKind::Orbit) ++count;
+    if (classify_line(line) == LineKind::Orbit) ++count;
   std::fclose(file);
   return count;
 }
@@ -233,10 +281,16 @@ int annotate_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return command_line_error(err, message::no_file(), kCommand);
   if (arguments.output && files.size() > 1)
     return command_line_error(err, message::output_for_one_table(), kCommand);
+  CriterionChoice choice;
+  std::string not_in_use;
+  if (!choose(arguments.criteria, &choice, &not_in_use))
+    return command_line_error(err, message::max_not_in_use(not_in_use),
+                              kCommand);
   if (std::count(files.begin(), files.end(), kStandardStream) > 1)
     return command_line_error(err, message::standard_input_twice(), kCommand);
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
+  if (arguments.criteria.mode) state.choice = &choice;
   SingleFileOptions options;
   options.threads = arguments.threads;
   // A table is annotated at the speed it is read: no progress to show, and
@@ -292,6 +346,11 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
         std::pair{arguments.list_map.has_value(), "--list-map"}})
     if (given && !arguments.members_csv)
       return command_line_error(err, message::needs_members(name), kCommand);
+  CriterionChoice choice;
+  std::string not_in_use;
+  if (!choose(arguments.criteria, &choice, &not_in_use))
+    return command_line_error(err, message::max_not_in_use(not_in_use),
+                              kCommand);
   for (const auto& [file, name] :
        {std::pair{&arguments.members_csv, "--members"},
         std::pair{&arguments.parents_map, "--parents-map"},
@@ -319,6 +378,8 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
                      : std::string(arguments.output.value_or(kMatchFileName));
   const AngleConstants angles = make_angle_constants();
   ProcessorState state;
+  const bool chosen = any_given(arguments.criteria);
+  if (chosen) state.choice = &choice;
   TwoFileStats stats;
   TwoFileOptions options;
   options.threads = arguments.threads;
@@ -352,7 +413,8 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
     return 1;
   }
   if (members) {
-    if (!members->write(*group, err)) return 1;
+    if (!members->write(*group, err, {}, nullptr, arguments.threads))
+      return 1;
     if (!group->commit()) {
       write_message(err, message::run_failed(group->failure(),
                                              group->failed_name()));
@@ -363,6 +425,7 @@ int match_command(int argc, char** argv, std::FILE* out, std::FILE* err) {
   write_message(err, message::matched(
                          output, stats.fast_passes + stats.sequential_passes,
                          stats.list_orbits, stats.accepted));
+  if (chosen) write_message(err, limits_in_force(choice));
   if (members) members->report(err);
   return 0;
 }

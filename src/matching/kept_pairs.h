@@ -1,7 +1,8 @@
 // What a two-file match keeps, pair by pair, for the membership table
 // (members/member_table.h): the parents in file order and, after each, the
 // orbit lines of the list it keeps. The run fills it (two_file_run.h,
-// TwoFileOptions::members); the membership table writes it.
+// TwoFileOptions::members; dcr chance's in RealisationPass::prepare); the
+// membership table writes it.
 #ifndef DCR_MATCHING_KEPT_PAIRS_H_
 #define DCR_MATCHING_KEPT_PAIRS_H_
 
@@ -19,8 +20,8 @@
 struct MemberParent {
   std::uint64_t line = 0;  // in PARENTS, 1-based
   std::array<char, 6> id = {};
-  CriterionMode mode = CriterionMode::DAndDPrime;
-  Limits limits = kOtherLimits;  // the limits of its acceptance test
+  CriterionMode mode = kDefaultMode;
+  Limits limits;  // the limits of its acceptance test
 };
 
 struct MemberPair {
@@ -29,8 +30,8 @@ struct MemberPair {
                           // orbit line counted)
   std::uint64_t line;     // its line number in LIST (1-based)
   std::int32_t days;
-  float first, second;  // the values as the mode leaves them
-                        // (table/line_rules.h)
+  float first, second;  // the values of columns 40-43 and 45-48 as the
+                        // mode leaves them (table/line_rules.h)
   std::array<char, 6> id;     // columns 1-6 of the line as LIST has it
   std::array<char, 8> date;   // columns 8-15
 };
@@ -46,8 +47,12 @@ class MemberPairs {
   MemberPairs() = default;
   MemberPairs(const MemberPairs&) = delete;
   MemberPairs& operator=(const MemberPairs&) = delete;
-  ~MemberPairs() {
+  ~MemberPairs() { clear(); }
+  // Holds no pair any more, and gives their memory back.
+  void clear() {
     for (const Block& block : blocks_) std::free(block.pairs);
+    blocks_.clear();
+    size_ = 0;
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -165,6 +170,12 @@ class MemberTable {
   }
   // True when the memory for a parent or a pair could not be had.
   bool failed() const { return failed_; }
+  // Empties the table, for a run that begins again.
+  void clear() {
+    parents_.clear();
+    pairs_.clear();
+    failed_ = false;
+  }
 
   const GrowingArray<MemberParent>& parents() const { return parents_; }
   const MemberPairs& pairs() const { return pairs_; }

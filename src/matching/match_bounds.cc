@@ -32,18 +32,105 @@ float largest_square_within(float limit) {
   return f;
 }
 
-Bounds bounds_for(CriterionMode mode, const Limits& limits,
+namespace {
+
+// Whether the mode's criteria in the test all have bounds.
+bool every_criterion_bounded(const CriterionMode& mode) {
+  const int count = mode.criteria_in_test();
+  if (count == 0) return false;
+  for (int k = 0; k < count; ++k)
+    if (criterion_row(mode.in_test(k)).bounds == BoundFamily::None)
+      return false;
+  return true;
+}
+
+// The terms by e and q of a parent and an orbit, as the criteria sum them.
+struct PairTerms {
+  double e0, q0, e, q, de, dq;
+};
+
+// Whether one criterion is surely beyond its limit. *plane holds the
+// planes' term once computed (-1 before).
+bool beyond(const CriterionBound& c, const PairTerms& t, const Screen& parent,
+            const Screen& orbit, bool poles, double* plane) {
+  double partial = 0;
+  switch (c.family) {
+    case BoundFamily::DSum:
+      partial = t.de * t.de + t.dq * t.dq;  // as D sums them
+      // Beyond by e and q alone when the fourth term cannot be negative.
+      if (!(parent.sin_sign * orbit.sin_sign < 0) && float(partial) > c.square)
+        return true;
+      break;
+    case BoundFamily::DHSum: {
+      const double t_q = (t.q - t.q0) / (t.q + t.q0);  // as D_H sums them
+      partial = t.de * t.de + t_q * t_q;
+      if (!(parent.sin_sign * orbit.sin_sign < 0) && float(partial) > c.square)
+        return true;
+      break;
+    }
+    case BoundFamily::DPrimeSum: {
+      const float s = float(t.e0 + t.e);  // as D' sums them
+      const double t_e = (t.e0 - t.e) / double(s);
+      const double t_q = (t.q0 - t.q) / (t.q0 + t.q);
+      partial = t_e * t_e + t_q * t_q;
+      if (float(partial) > c.square) return true;
+      break;
+    }
+    case BoundFamily::SSum: {
+      const double tenth = 0.1f;  // as S sums them
+      return float(tenth * (t.de * t.de) + tenth * (t.dq * t.dq)) > c.square;
+    }
+    case BoundFamily::Missing:
+    case BoundFamily::None:
+      return false;
+  }
+  if (!poles) return false;
+  if (*plane < 0) *plane = plane_term(parent, orbit);
+  return partial + *plane * c.plane_weight > c.plane;
+}
+
+// Whether one criterion is beyond its limit by its q term alone, for a
+// plain orbit (see q_window).
+bool beyond_by_q(const CriterionBound& c, double q0, float q) {
+  const double dq = double(q) - q0;
+  switch (c.family) {
+    case BoundFamily::DSum:
+      return float(dq * dq) > c.square;
+    case BoundFamily::DHSum:
+    case BoundFamily::DPrimeSum: {
+      const double t_q = (q0 - q) / (q0 + q);
+      return float(t_q * t_q) > c.square;
+    }
+    case BoundFamily::SSum: {
+      const double tenth = 0.1f;
+      return float(tenth * (dq * dq)) > c.square;
+    }
+    case BoundFamily::Missing:
+    case BoundFamily::None:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+Bounds bounds_for(const CriterionMode& mode, const Limits& limits,
                   const AngleConstants& angles) {
   Bounds b;
-  b.used = mode != CriterionMode::DOnly && mode != CriterionMode::DPrimeOnly;
-  b.s = mode == CriterionMode::DAndS;
-  b.d_square = largest_square_within(limits.first);
-  b.dp_square = largest_square_within(limits.second);
-  b.d_plane = double(limits.first) * double(limits.first) * kSquareMargin;
-  b.dp_plane = double(limits.second) * double(limits.second) * kSquareMargin;
-  const double weight = mode == CriterionMode::DAndDPrime10 ? 10 : 1;
+  b.used = every_criterion_bounded(mode);
+  b.count = mode.criteria_in_test();
   const double pi = angles.pi;  // the π of D'
-  b.plane_weight = weight * (1 - 1e-6) / (pi * pi);
+  for (int k = 0; k < b.count; ++k) {
+    const CriterionRow& row = criterion_row(mode.in_test(k));
+    const float limit = limits.of(row.id);
+    CriterionBound& c = b.criteria[k];
+    c.family = row.bounds;
+    c.square = largest_square_within(limit);
+    c.plane = double(limit) * double(limit) * kSquareMargin;
+    c.plane_weight = row.bounds == BoundFamily::DPrimeSum
+                         ? row.plane_weight * (1 - 1e-6) / (pi * pi)
+                         : 1;
+  }
   return b;
 }
 
@@ -51,32 +138,17 @@ bool surely_rejected(const Bounds& b, const Screen& parent,
                      const Screen& orbit) {
   if (!b.used) return false;
   const bool poles = parent.usable != 0 && orbit.usable != 0;
-  const double e0 = parent.e, q0 = parent.q;
-  const double e = orbit.e, q = orbit.q;
-  const double de = e - e0, dq = q - q0;
-  const double eq = de * de + dq * dq;  // as D sums them
-  // D, the first value.
+  PairTerms t;
+  t.e0 = parent.e;
+  t.q0 = parent.q;
+  t.e = orbit.e;
+  t.q = orbit.q;
+  t.de = t.e - t.e0;
+  t.dq = t.q - t.q0;
   double plane = -1;  // not computed yet
-  if (!(parent.sin_sign * orbit.sin_sign < 0) && float(eq) > b.d_square) {
-    // Beyond by e and q alone.
-  } else {
-    if (!poles) return false;
-    plane = plane_term(parent, orbit);
-    if (!(eq + plane > b.d_plane)) return false;
-  }
-  // The second value: S, or D' with weight 1 or 10.
-  if (b.s) {
-    const double tenth = 0.1f;  // as S sums them
-    return float(tenth * (de * de) + tenth * (dq * dq)) > b.dp_square;
-  }
-  const float s = float(e0 + e);  // as D' sums them
-  const double t_e = (e0 - e) / double(s);
-  const double t_q = (q0 - q) / (q0 + q);
-  const double partial = t_e * t_e + t_q * t_q;
-  if (float(partial) > b.dp_square) return true;
-  if (!poles) return false;
-  if (plane < 0) plane = plane_term(parent, orbit);
-  return partial + plane * b.plane_weight > b.dp_plane;
+  for (int k = 0; k < b.count; ++k)
+    if (!beyond(b.criteria[k], t, parent, orbit, poles, &plane)) return false;
+  return true;
 }
 
 namespace {
@@ -84,14 +156,9 @@ namespace {
 // The bounds by q alone of surely_rejected, for a plain orbit (see
 // q_window).
 bool rejected_by_q(const Bounds& b, double q0, float q) {
-  const double dq = double(q) - q0;
-  if (!(float(dq * dq) > b.d_square)) return false;
-  if (b.s) {
-    const double tenth = 0.1f;
-    return float(tenth * (dq * dq)) > b.dp_square;
-  }
-  const double t_q = (q0 - q) / (q0 + q);
-  return float(t_q * t_q) > b.dp_square;
+  for (int k = 0; k < b.count; ++k)
+    if (!beyond_by_q(b.criteria[k], q0, q)) return false;
+  return true;
 }
 
 // The first float between from and to (both >= 0, from not rejected, to
@@ -128,24 +195,29 @@ QWindow q_window(const Bounds& b, const Screen& parent) {
   return window;
 }
 
-PlainScreen plain_screen_for(CriterionMode mode, const Limits& limits,
+PlainScreen plain_screen_for(const CriterionMode& mode, const Limits& limits,
                              const AngleConstants& angles,
                              const Screen& parent) {
   PlainScreen p;
-  p.used = parent.usable != 0 && mode != CriterionMode::DOnly &&
-           mode != CriterionMode::DPrimeOnly;
-  p.s = mode == CriterionMode::DAndS;
+  p.used = parent.usable != 0 && every_criterion_bounded(mode);
+  p.count = mode.criteria_in_test();
   p.e0 = parent.e;
   p.q0 = parent.q;
   p.x0 = parent.x;
   p.y0 = parent.y;
   p.z0 = parent.z;
   constexpr double kWider = 1 + 1e-4;
-  p.d_limit = float(double(limits.first) * double(limits.first) * kWider);
-  p.dp_limit = float(double(limits.second) * double(limits.second) * kWider);
-  const double weight = mode == CriterionMode::DAndDPrime10 ? 10 : 1;
   const double pi = angles.pi;
-  p.plane_weight = float(weight * (1 - 1e-5) / (pi * pi));
+  for (int k = 0; k < p.count; ++k) {
+    const CriterionRow& row = criterion_row(mode.in_test(k));
+    const double limit = limits.of(row.id);
+    PlainCriterion& c = p.criteria[k];
+    c.family = row.bounds;
+    c.limit = float(limit * limit * kWider);
+    c.plane_weight = row.bounds == BoundFamily::DPrimeSum
+                         ? float(row.plane_weight * (1 - 1e-5) / (pi * pi))
+                         : 1.0f;
+  }
   return p;
 }
 
@@ -173,16 +245,38 @@ unsigned screen_eight(const PlainScreen& p, const float* e, const float* q,
   const Floats cosine = vx * p.x0 + vy * p.y0 + vz * p.z0;
   Floats plane = 2.0f * (1.0f - cosine) - 4e-6f;
   plane = plane > 0.0f ? plane : 0.0f;
-  const auto d_beyond = e_q + plane > p.d_limit;
-  Floats second;
-  if (p.s) {
-    second = 0.1f * (de * de) + 0.1f * (dq * dq);
-  } else {
-    const Floats t_e = (p.e0 - ve) / (p.e0 + ve);
-    const Floats t_q = (p.q0 - vq) / (p.q0 + vq);
-    second = t_e * t_e + t_q * t_q + plane * p.plane_weight;
+  // Each criterion's sum; the orbit is rejected when every one is beyond.
+  using Mask = decltype(e_q > 0.0f);
+  Mask rejected = ~Mask{};
+  for (int k = 0; k < p.count; ++k) {
+    const PlainCriterion& c = p.criteria[k];
+    // Never beyond for a family without bounds, which plain_screen_for
+    // leaves unused.
+    Floats sum = Floats{} - 1.0f;
+    switch (c.family) {
+      case BoundFamily::DSum:
+        sum = e_q + plane;
+        break;
+      case BoundFamily::DHSum: {
+        const Floats t_q = (vq - p.q0) / (vq + p.q0);
+        sum = de * de + t_q * t_q + plane;
+        break;
+      }
+      case BoundFamily::DPrimeSum: {
+        const Floats t_e = (p.e0 - ve) / (p.e0 + ve);
+        const Floats t_q = (p.q0 - vq) / (p.q0 + vq);
+        sum = t_e * t_e + t_q * t_q + plane * c.plane_weight;
+        break;
+      }
+      case BoundFamily::SSum:
+        sum = 0.1f * (de * de) + 0.1f * (dq * dq);
+        break;
+      case BoundFamily::Missing:
+      case BoundFamily::None:
+        break;
+    }
+    rejected = rejected & (sum > c.limit);
   }
-  const auto rejected = d_beyond & (second > p.dp_limit);
   unsigned pass = 0;
   for (int k = 0; k < 8; ++k)
     if (rejected[k] == 0) pass |= 1u << k;

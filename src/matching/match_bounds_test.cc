@@ -1,14 +1,17 @@
 // The lower bounds of the matching never skip an orbit that the criteria
 // would let pass: on millions of pairs near the limits and beyond, in every
-// mode that uses them, with degenerate elements among them.
+// mode of the criteria's table, with degenerate elements among them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "criteria/criteria.h"
+#include "criteria/criterion_table.h"
+#include "matching/acceptance.h"
 #include "matching/match_bounds.h"
 
 namespace {
@@ -107,23 +110,51 @@ class Pairs {
   std::mt19937_64 random_;
 };
 
+// Every mode the table makes: each criterion alone (as --criterion NAME
+// chooses it) and each ordered pair of two, then the directives'.
+std::vector<CriterionMode> every_mode() {
+  std::vector<CriterionMode> modes;
+  for (const CriterionRow& first : kCriteria) {
+    modes.push_back(mode_of(first.id));
+    for (const CriterionRow& second : kCriteria)
+      if (second.id != first.id) modes.push_back(mode_of(first.id, second.id));
+  }
+  for (const DirectiveRow& directive : kDirectives)
+    modes.push_back(directive.mode);
+  return modes;
+}
+
+// The limits of the fixed rule, and others as --max and --days give them.
+std::vector<Limits> every_limits() {
+  std::vector<Limits> all = {limits_for({'A', 'B', 'C', 'Q', 'Z', 'N'}, nullptr),
+                             limits_for({'A', 'B', 'C', 'D', 'E', 'F'}, nullptr)};
+  CriterionChoice choice;
+  choice.limits_chosen = true;
+  for (float& max : choice.max) max = 0.05f;
+  all.push_back(limits_for({}, &choice));
+  for (float& max : choice.max) max = 0.6f;
+  all.push_back(limits_for({}, &choice));
+  return all;
+}
+
 TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
   // Every way the matching skips an orbit without its criteria: the exact
-  // bounds, the window of q, and the float screen of eight plain orbits.
+  // bounds, the window of q, and the float screen of eight plain orbits;
+  // in every mode of the criteria's table, under several limits.
   Pairs pairs(31);
-  const CriterionMode modes[] = {CriterionMode::DAndDPrime,
-                                 CriterionMode::DAndDPrime10,
-                                 CriterionMode::DAndS};
-  long skipped = 0, close_calls = 0, pairs_seen = 0;
+  const std::vector<CriterionMode> modes = every_mode();
+  const std::vector<Limits> all_limits = every_limits();
+  long skipped = 0, close_calls = 0, pairs_seen = 0, pairs_bounded = 0;
   long outside_window = 0, screened_out = 0;
   constexpr int kEight = 8;
-  for (int k = 0; k < 300000; ++k) {
+  for (int k = 0; k < 40000; ++k) {
     const OrbitElements r = pairs.reference();
     const OrbitTerms rt = orbit_terms(r, kAngles);
     const Screen rs = screen_of(rt);
     OrbitTerms ct[kEight];
     Screen cs[kEight];
     float e[kEight], q[kEight], x[kEight], y[kEight], z[kEight];
+    float values[kEight][kCriterionCount];
     for (int j = 0; j < kEight; ++j) {
       ct[j] = orbit_terms(pairs.near(r), kAngles);
       cs[j] = screen_of(ct[j]);
@@ -132,9 +163,11 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
       x[j] = cs[j].x;
       y[j] = cs[j].y;
       z[j] = cs[j].z;
+      for (const CriterionRow& row : kCriteria)
+        values[j][std::size_t(row.id)] = row.value(rt, ct[j], kAngles);
     }
-    for (CriterionMode mode : modes) {
-      for (const Limits& limits : {kQznLimits, kOtherLimits}) {
+    for (const CriterionMode& mode : modes) {
+      for (const Limits& limits : all_limits) {
         const Bounds bounds = bounds_for(mode, limits, kAngles);
         const QWindow window = q_window(bounds, rs);
         const PlainScreen plain = plain_screen_for(mode, limits, kAngles, rs);
@@ -142,6 +175,7 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
             plain.used ? screen_eight(plain, e, q, x, y, z) : 0xffu;
         for (int j = 0; j < kEight; ++j) {
           ++pairs_seen;
+          pairs_bounded += bounds.used;
           // What the matching takes as plain (orbit_list.h).
           const bool plain_orbit = cs[j].usable != 0 && cs[j].sin_sign >= 0;
           const bool by_bounds = surely_rejected(bounds, rs, cs[j]);
@@ -152,20 +186,22 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
           skipped += by_bounds;
           outside_window += by_window;
           screened_out += by_screen;
-          const float d = criterion_d(rt, ct[j], kAngles);
-          const float dp =
-              mode == CriterionMode::DAndS
-                  ? criterion_s(rt, ct[j], kAngles)
-                  : criterion_d_prime(
-                        rt, ct[j], mode == CriterionMode::DAndDPrime10 ? 10 : 1,
-                        kAngles);
-          // As accept_child compares them.
-          ASSERT_FALSE(d <= limits.first || dp <= limits.second)
-              << "pair " << k << " mode " << int(mode) << ": D " << d << " D' "
-              << dp << (by_bounds ? " bounds" : "")
-              << (by_window ? " window" : "") << (by_screen ? " screen" : "");
-          if (d < limits.first * 1.02f || dp < limits.second * 1.02f)
-            ++close_calls;
+          KeptFields kept;
+          kept.first = values[j][std::size_t(mode.first)];
+          kept.second =
+              mode.has_second() ? values[j][std::size_t(mode.second)] : 0;
+          ASSERT_FALSE(child_within_limits(kept, mode, limits))
+              << "pair " << k << " mode " << criterion_row(mode.first).name
+              << "," << (mode.has_second() ? criterion_row(mode.second_id()).name
+                                           : "kept")
+              << ": " << kept.first << " " << kept.second
+              << (by_bounds ? " bounds" : "") << (by_window ? " window" : "")
+              << (by_screen ? " screen" : "");
+          bool close = false;
+          for (int c = 0; c < mode.criteria_in_test(); ++c)
+            close |= values[j][std::size_t(mode.in_test(c))] <
+                     limits.of(mode.in_test(c)) * 1.02f;
+          close_calls += close;
         }
       }
     }
@@ -174,21 +210,22 @@ TEST(TwoFileBounds, NeverSkipAnOrbitThatPasses) {
       "%ld pairs, %ld skipped by the bounds, %ld outside the window of q, "
       "%ld screened out in float; %ld of them within 2%% of a limit\n",
       pairs_seen, skipped, outside_window, screened_out, close_calls);
-  EXPECT_GT(skipped, pairs_seen / 10);
-  EXPECT_GT(outside_window, pairs_seen / 100);
-  EXPECT_GT(screened_out, pairs_seen / 10);
+  // Of the pairs under a mode whose criteria all have bounds.
+  EXPECT_GT(skipped, pairs_bounded / 10);
+  EXPECT_GT(outside_window, pairs_bounded / 100);
+  EXPECT_GT(screened_out, pairs_bounded / 10);
   EXPECT_GT(close_calls, 1000);
 }
 
-TEST(TwoFileBounds, ModesOneAndTwoSkipNothing) {
+TEST(TwoFileBounds, OneCriterionDirectivesSkipNothing) {
   Pairs pairs(5);
+  const Limits limits = every_limits()[1];
   for (int k = 0; k < 1000; ++k) {
     const OrbitElements r = pairs.reference();
     const Screen rs = screen_of(orbit_terms(r, kAngles));
     const Screen cs = screen_of(orbit_terms(pairs.near(r), kAngles));
-    for (CriterionMode mode : {CriterionMode::DOnly, CriterionMode::DPrimeOnly})
-      EXPECT_FALSE(
-          surely_rejected(bounds_for(mode, kOtherLimits, kAngles), rs, cs));
+    for (const CriterionMode& mode : {kDirectives[1].mode, kDirectives[2].mode})
+      EXPECT_FALSE(surely_rejected(bounds_for(mode, limits, kAngles), rs, cs));
   }
 }
 

@@ -33,7 +33,7 @@ class SectionMatcher {
         job_(job),
         angles_(angles),
         found_(*accepted),
-        limits_(limits_for(job.reference_id)),
+        limits_(job.limits),
         bounds_(bounds_for(job.mode, limits_, angles)),
         plain_(plain_screen_for(job.mode, limits_, angles, job.screen)),
         window_(q_window(bounds_, job.screen)) {
@@ -125,12 +125,14 @@ class SectionMatcher {
     current.cos_beta = terms.cos_beta;
     current.lambda = terms.lambda;
     current.peri_longitude = terms.peri_longitude;
+    if (uncached_terms_ != 0)
+      fill_criterion_terms(uncached_terms_, current, angles_);
     float first = 0, second = 0;
     compute_values(job_.mode, job_.reference, current, angles_, &first,
                    &second);
     kept_.first = first;
     kept_.second = second;
-    if (!child_within_limits(kept_)) return;
+    if (!child_within_limits(kept_, job_.mode, limits_)) return;
     if (!found_.orbits.push_back({list_.ordinal[s], kept_.line_day, first, second}))
       failed_ = true;
   }
@@ -141,6 +143,8 @@ class SectionMatcher {
   const AngleConstants& angles_;
   Accepted& found_;
   const Limits& limits_;
+  // The terms of the mode beyond those the cache keeps, filled afresh.
+  const unsigned uncached_terms_ = job_.mode.terms() & ~TermsCache::kKept;
   const Bounds bounds_;
   const PlainScreen plain_;
   const QWindow window_;
@@ -197,7 +201,7 @@ class AcceptedWriter {
         kept_.second = a.second;
         std::array<char, 15> head;
         std::memcpy(head.data(), line.data(), head.size());
-        if (!accept_child(kept_, line)) return false;
+        if (!accept_child(kept_, job_.mode, job_.limits, line)) return false;
         put_values(line, job_.mode, a.first, a.second);
         const int length = trimmed_length(line);
         if (!match_.lines.push_back({a.ordinal, match_.text.size(),
@@ -230,6 +234,7 @@ ParentJob job_of_state(const ProcessorState& state,
                        const AngleConstants& angles) {
   ParentJob job;
   job.mode = state.mode;
+  job.limits = limits_for(state.reference_id, state.choice);
   job.reference = orbit_terms(state.reference, angles);
   job.screen = screen_of(job.reference);
   job.reference_day = state.reference_day;

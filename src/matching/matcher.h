@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "criteria/criteria.h"
+#include "matching/acceptance.h"
 #include "matching/orbit_list.h"
 #include "orbit_types.h"
 #include "processor_state.h"
@@ -23,7 +24,8 @@
 // thread while earlier parents are still being written.
 struct ParentJob {
   std::size_t parent_line = 0;  // index among the parent lines
-  CriterionMode mode = CriterionMode::DAndDPrime;
+  CriterionMode mode = kDefaultMode;
+  Limits limits;  // of its acceptance test
   OrbitTerms reference{};
   Screen screen{0, 0, 0, 0, 0, 0, 0};
   std::int32_t reference_day = 0;

@@ -113,8 +113,9 @@ void take_record(const RecordSplitter::Record& record, const char* readable_end,
   LineBuffer line;
   RecordSplitter::to_line(record, readable_end, line);
   const std::uint64_t record_number = piece->records++;
-  CriterionMode mode = CriterionMode::DAndDPrime;
-  const LineKind kind = classify_line(line, &mode);
+  int directive = 0;
+  const LineKind kind = classify_line(line, &directive);
+  const CriterionMode& mode = kDirectives[directive].mode;
   if (kind == LineKind::Orbit) {
     PieceOrbit orbit;
     orbit.place = offset << 8 | record.length;
@@ -355,8 +356,8 @@ bool OtherRecords::next(Cursor* cursor, std::uint64_t limit,
   return true;
 }
 
-bool TermsCache::reset(std::size_t slots, bool with_s) {
-  with_s_ = with_s;
+bool TermsCache::reset(std::size_t slots, unsigned terms) {
+  with_s_ = (terms & kSTerms) != 0;
   slots_ = slots;
   // Room for every slot, and for the entries of blocks left part used.
   // Entry numbers, plus 2, fit the 32 bits of the index.
@@ -556,7 +557,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
 
   // The orbit lines and the other records in list order; the sections.
   std::uint64_t orbits = 0;
-  bool mode_s = needed.s;  // the sections of mode 4 need the terms of S
+  unsigned terms = needed.terms;  // and those of the sections' modes
   for (std::size_t k = 0; k < kept; ++k) {
     Piece& piece = pieces[k];
     if (piece.unreadable != kNone && list->unreadable == kNone) {
@@ -570,7 +571,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
       const std::uint64_t at = orbits + d.orbits_before;
       list->directive = true;
       list->last_mode = d.mode;
-      if (d.mode == CriterionMode::DAndS) mode_s = true;
+      terms |= d.mode.terms();
       if (list->sections.empty() && !list->sections.push_back(ListSection()))
         return ListLoad::NoMemory;
       ListSection& last = list->sections.back();
@@ -680,7 +681,7 @@ ListLoad load_orbit_list(std::FILE* file, std::uint64_t start,
                      ? list->row_offsets[list->sections[k + 1].first_row]
                      : slots;
   }
-  if (!list->reset_slots(slots) || !list->terms.reset(slots, mode_s))
+  if (!list->reset_slots(slots) || !list->terms.reset(slots, terms))
     return ListLoad::NoMemory;
   // Pass 3, on every thread: each takes the rows of a share of the slots,
   // and fills their screens.

@@ -30,6 +30,7 @@
 #include <mutex>
 
 #include "criteria/criteria.h"
+#include "criteria/criterion_table.h"
 #include "orbit_types.h"
 #include "util/growing_array.h"
 #include "util/uninitialized.h"
@@ -67,17 +68,17 @@ struct Screen {
 // The screen of the orbit whose plane terms (sin_incl, cos_incl) are filled.
 Screen screen_of(const OrbitTerms& terms);
 
-// Which terms the parents' and the sections' modes need beyond those of D
-// and D'.
+// Which terms the parents' modes need (TermBits, criteria/criterion_table.h);
+// the cache keeps those of D and D' always, and of S when they are needed.
 struct TermsNeeded {
-  bool s = false;  // mode 4 (D and S)
+  unsigned terms = 0;
 };
 
 // The orbit lines of the list from one directive line to the next (section
 // 0: up to the first directive), with their index.
 struct ListSection {
   std::uint64_t first_ordinal = 0, end_ordinal = 0;  // its orbit lines
-  CriterionMode mode = CriterionMode::DAndDPrime;    // sections >= 1
+  CriterionMode mode = kDefaultMode;  // of its directive, sections >= 1
   // Slots [first_slot, end_slot) hold its comparison lines (a section >= 1
   // begins with its reference, which is not indexed).
   std::size_t first_slot = 0, end_slot = 0;
@@ -134,6 +135,9 @@ class OtherRecords {
 // computed afresh each time.
 class TermsCache {
  public:
+  // The TermBits whose terms it keeps (those of S when reset asked for
+  // them).
+  static constexpr unsigned kKept = kDTerms | kDPrimeTerms | kSTerms;
   // The terms beyond the elements, as the criteria read them.
   struct Entry {
     double sin_incl, cos_incl, sin_beta, cos_beta;
@@ -143,7 +147,8 @@ class TermsCache {
   TermsCache(const TermsCache&) = delete;
   TermsCache& operator=(const TermsCache&) = delete;
   ~TermsCache();
-  [[nodiscard]] bool reset(std::size_t slots, bool with_s);
+  // Room for `slots` slots whose terms cover the TermBits `terms` reads.
+  [[nodiscard]] bool reset(std::size_t slots, unsigned terms);
   // Forgets every entry, for slots that hold other orbits now; the memory
   // stays. Not while a thread reads the cache.
   void clear();
@@ -192,7 +197,7 @@ struct OrbitList {
   OtherRecords others;
   GrowingArray<ListSection> sections;  // section 0 first, then by order
   bool directive = false;              // the list holds a directive line
-  CriterionMode last_mode = CriterionMode::DAndDPrime;  // of the last one
+  CriterionMode last_mode = kDefaultMode;  // of the last one
   int last_month = kCarriedMonth;  // of its last comparison line
   // Per slot, arrays in one block (whose pages come in few faults): e, q
   // and the pole (Screen), then the rest.

@@ -24,7 +24,9 @@ LineResult process_line(LineBuffer& line, ProcessorState& state,
       return LineResult::Failed;
     }
     write_reference_records(step, state, context);
-    if (state.two_file && !accept_child(state, line))
+    if (state.two_file &&
+        !accept_child(state, state.mode,
+                      limits_for(state.reference_id, state.choice), line))
       return LineResult::Dropped;
   }
   write_trimmed(line, context.output);

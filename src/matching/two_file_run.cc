@@ -60,17 +60,17 @@ class ParentLines {
     return true;
   }
 
-  // True when a parent line holds a "ZEMLO=S" directive.
-  bool mode_s() const {
+  // The TermBits the modes of the parents' directives read.
+  unsigned directive_terms() const {
     Cursor cursor;
     LineBuffer line;
+    unsigned terms = 0;
     while (next(&cursor, &line)) {
-      CriterionMode mode = CriterionMode::DAndDPrime;
-      if (classify_line(line, &mode) == LineKind::Directive &&
-          mode == CriterionMode::DAndS)
-        return true;
+      int directive = 0;
+      if (classify_line(line, &directive) == LineKind::Directive)
+        terms |= kDirectives[directive].mode.terms();
     }
-    return false;
+    return terms;
   }
 
  private:
@@ -216,7 +216,8 @@ void begin_member_parent(MemberTable* members, std::uint64_t parent_line,
   members->begin_parent({.line = parent_line,
                          .id = state.reference_id,
                          .mode = state.mode,
-                         .limits = limits_for(state.reference_id)});
+                         .limits = limits_for(state.reference_id,
+                                              state.choice)});
 }
 
 // An orbit line of the list kept by the parent, as the state holds it after
@@ -228,26 +229,6 @@ void add_member(MemberTable* members, std::uint64_t ordinal,
   members->add(ordinal, line, head.data(),
                std::abs(state.reference_day - state.line_day), state.first,
                state.second);
-}
-
-// The line numbers of the pairs the passes through the index added: orbit
-// line o is preceded by o orbit lines and by the records that are not orbit
-// lines before it.
-void resolve_member_lines(const OrbitList& list, MemberTable* members) {
-  if (members == nullptr) return;
-  GrowingArray<std::uint64_t> others;  // orbit lines before each
-  OtherRecords::Cursor cursor;
-  LineBuffer line;
-  while (list.others.next(&cursor, UINT64_MAX, &line))
-    if (!others.push_back(cursor.ordinal)) {
-      members->resolve_lines([](std::uint64_t) { return std::uint64_t(0); });
-      return;
-    }
-  members->resolve_lines([&](std::uint64_t o) {
-    return o + 1 +
-           std::uint64_t(std::upper_bound(others.begin(), others.end(), o) -
-                         others.begin());
-  });
 }
 
 // process_line on a line of the list, counting it in the stats when it is
@@ -615,8 +596,7 @@ bool run_loop(const NextParent& next_parent, InputRecords& orbits,
     bool parents_section = true;  // before the list's first directive
     while (orbits.read(line)) {
       ++list_line;
-      CriterionMode mode = CriterionMode::DAndDPrime;
-      const LineKind kind = classify_line(line, &mode);
+      const LineKind kind = classify_line(line);
       if (kind == LineKind::Directive) parents_section = false;
       const LineBuffer head = line;
       const LineResult result =
@@ -654,13 +634,32 @@ bool no_memory(Failure* failure) {
 
 }  // namespace
 
+void resolve_member_lines(const OrbitList& list, MemberTable* members) {
+  if (members == nullptr) return;
+  GrowingArray<std::uint64_t> others;  // orbit lines before each
+  OtherRecords::Cursor cursor;
+  LineBuffer line;
+  while (list.others.next(&cursor, UINT64_MAX, &line))
+    if (!others.push_back(cursor.ordinal)) {
+      members->resolve_lines([](std::uint64_t) { return std::uint64_t(0); });
+      return;
+    }
+  members->resolve_lines([&](std::uint64_t o) {
+    return o + 1 +
+           std::uint64_t(std::upper_bound(others.begin(), others.end(), o) -
+                         others.begin());
+  });
+}
+
 bool foresee_passes(const std::vector<LineBuffer>& parent_lines,
                     const OrbitList& list, const AngleConstants& angles,
-                    GrowingArray<ParentJob>* jobs) {
+                    GrowingArray<ParentJob>* jobs,
+                    const CriterionChoice* choice) {
   ParentLines parents;
   for (const LineBuffer& line : parent_lines)
     if (!parents.add(line)) return false;
   ProcessorState state;
+  state.choice = choice;
   reset_for_run(state, true);
   return foresee_jobs(parents, state, &list, angles, jobs);
 }
@@ -699,7 +698,9 @@ bool run_two_file(std::FILE* parent_file, std::FILE* orbit_file,
                     failure);
   WorkerTeam team(thread_count(options.threads) - 1);
   TermsNeeded needed;
-  needed.s = parents.mode_s();
+  needed.terms = state.choice != nullptr && state.choice->mode
+                     ? state.choice->mode->terms()
+                     : kDefaultMode.terms() | parents.directive_terms();
   ListReading reading;
   reading.piece_bytes = options.list_piece_bytes;
   // Room kept aside while the index takes what it can, so that the small

@@ -93,7 +93,8 @@ struct TwoFileOptions {
 
 // The passes of the parent orbit lines of a run of these parent lines
 // against the indexed list, as the run foresees them (its state reset for
-// the run): each parent's mode, reference, dates and the month its pass
+// the run, with the command line's choice): each parent's mode, limits,
+// reference, dates and the month its pass
 // begins with; up to the first parent whose elements do not read, and
 // after the first pass none when the list has an orbit line whose elements
 // do not read.
@@ -101,6 +102,13 @@ struct TwoFileOptions {
 [[nodiscard]] bool foresee_passes(const std::vector<LineBuffer>& parents,
                                   const OrbitList& list,
                                   const AngleConstants& angles,
-                                  GrowingArray<ParentJob>* jobs);
+                                  GrowingArray<ParentJob>* jobs,
+                                  const CriterionChoice* choice = nullptr);
+
+// Sets the line numbers of the pairs added with line 0 (those of passes
+// through the index): orbit line o of the list is preceded by o orbit lines
+// and by the records before it that are no orbit lines. Nothing when
+// `members` is nullptr.
+void resolve_member_lines(const OrbitList& list, MemberTable* members);
 
 #endif  // DCR_MATCHING_TWO_FILE_RUN_H_

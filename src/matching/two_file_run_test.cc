@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "criteria/criterion_table.h"
+
 #include "support/test_support.h"
 #include "support/two_file_support.h"
 
@@ -112,7 +114,50 @@ ProcessorState kept_state(std::uint64_t, TwoFileGenerator& g) {
   return g.kept_state();
 }
 
+// What the command line may choose: every criterion of the table alone and
+// in each ordered pair, under the fixed rule and under limits of its own
+// (--max, --days), tight or loose.
+const std::vector<CriterionChoice>& every_choice() {
+  static const std::vector<CriterionChoice> choices = [] {
+    std::vector<CriterionChoice> all;
+    std::vector<CriterionMode> modes;
+    for (const CriterionRow& first : kCriteria) {
+      modes.push_back(mode_of(first.id));
+      for (const CriterionRow& second : kCriteria)
+        if (second.id != first.id) modes.push_back(mode_of(first.id, second.id));
+    }
+    for (std::size_t k = 0; k < modes.size(); ++k) {
+      CriterionChoice choice;
+      choice.mode = modes[k];
+      all.push_back(choice);
+      choice.limits_chosen = true;
+      choice.days = int(k % 4) * 3;
+      for (std::size_t c = 0; c < kCriterionCount; ++c)
+        choice.max[c] = kCriteria[c].max * (k % 2 == 0 ? 0.5f : 2.5f);
+      all.push_back(choice);
+    }
+    return all;
+  }();
+  return choices;
+}
+
 const ShapeCase kShapes[] = {
+    // The criteria the command line chooses, every one of the table's, with
+    // their limits: the passes through the index, their bounds included,
+    // keep what the loop keeps.
+    {"EveryCriterionChosen", 20000, 20288,
+     [](std::uint64_t r, TwoFileGenerator::Shape& s) {
+       s.parents = 1 + int(r % 7);
+       s.list = 10 + int(r * 7 % 61);
+       s.directive = r % 5 == 0 ? 0.05 : 0;
+     },
+     [](std::uint64_t r, TwoFileGenerator& g) {
+       ProcessorState start = r % 3 ? g.kept_state() : ProcessorState();
+       start.choice = &every_choice()[r % every_choice().size()];
+       return start;
+     },
+     OutputSink::File, ListSource::File, /*min_fast=*/301, SIZE_MAX, 0,
+     /*max_sequential=*/0, /*min_accepted=*/501},
     {"RandomPairs", 1, 601,
      [](std::uint64_t r, TwoFileGenerator::Shape& s) {
        s.parents = 1 + int(r % 9);

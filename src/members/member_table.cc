@@ -17,28 +17,6 @@
 
 namespace {
 
-// The criterion columns (indexes in kCriterionColumns) that hold the first
-// and the second value of a mode; -1 for a value the mode leaves alone.
-struct ModeColumns {
-  int first, second;
-};
-
-ModeColumns columns_of(CriterionMode mode) {
-  switch (mode) {
-    case CriterionMode::DAndDPrime:
-      return {0, 1};
-    case CriterionMode::DOnly:
-      return {0, -1};
-    case CriterionMode::DPrimeOnly:
-      return {-1, 1};  // D' is the second value
-    case CriterionMode::DAndDPrime10:
-      return {0, 2};
-    case CriterionMode::DAndS:
-      return {0, 3};
-  }
-  return {0, 1};
-}
-
 // What LIST says of an orbit line that a row names.
 struct ListOrbit {
   std::uint64_t line = 0;
@@ -78,8 +56,7 @@ bool walk_list(const std::string& path, Take take) {
   std::uint64_t number = 0, ordinal = 0;
   while (ok && reader.read(line)) {
     ++number;
-    CriterionMode unused = CriterionMode::DAndDPrime;
-    if (classify_line(line, &unused) != LineKind::Orbit) continue;
+    if (classify_line(line) != LineKind::Orbit) continue;
     ListOrbit orbit;
     orbit.line = number;
     std::copy_n(line.data(), orbit.id.size(), orbit.id.begin());
@@ -256,7 +233,7 @@ class MembersWriter {
          {"parent", "parent_source", "orbit", "source_id", "source_shower",
           "line", "date", "days"})
       csv_.text(name);
-    for (const std::string_view name : kCriterionColumns) csv_.text(name);
+    for (const CriterionRow& row : kCriteria) csv_.text(row.name);
     csv_.text("nearest");
     csv_.text("parents");
     if (!input_.extra_name.empty()) csv_.text(input_.extra_name);
@@ -295,11 +272,11 @@ class MembersWriter {
         o != MembersOutcome::Written)
       return o;
     csv.whole(pair.days);
-    const ModeColumns columns = columns_of(parent.mode);
-    for (int c = 0; c < int(kCriterionColumns.size()); ++c) {
-      if (c == columns.first)
+    const CriterionMode& mode = parent.mode;
+    for (const CriterionRow& row : kCriteria) {
+      if (row.id == mode.first)
         csv.number(pair.first);
-      else if (c == columns.second)
+      else if (mode.has_second() && row.id == mode.second_id())
         csv.number(pair.second);
       else
         csv.empty();
@@ -318,7 +295,7 @@ class MembersWriter {
         o != MembersOutcome::Written)
       return o;
     csv_.empty();  // days
-    for (std::size_t c = 0; c < kCriterionColumns.size(); ++c) csv_.empty();
+    for (std::size_t c = 0; c < kCriterionCount; ++c) csv_.empty();
     csv_.whole(0);
     csv_.whole(0);
     if (!input_.extra_name.empty()) csv_.empty();
@@ -342,13 +319,14 @@ class MembersWriter {
 }  // namespace
 
 double scaled_distance(const MemberParent& parent, const MemberPair& pair) {
-  const ModeColumns columns = columns_of(parent.mode);
+  const CriterionMode& mode = parent.mode;
   double r = std::numeric_limits<double>::infinity();
   // A NaN value passes no limit, and is no distance.
-  if (columns.first >= 0 && !std::isnan(pair.first))
-    r = std::min(r, double(pair.first) / double(parent.limits.first));
-  if (columns.second >= 0 && !std::isnan(pair.second))
-    r = std::min(r, double(pair.second) / double(parent.limits.second));
+  if (!std::isnan(pair.first))
+    r = std::min(r, double(pair.first) / double(parent.limits.of(mode.first)));
+  if (mode.has_second() && !std::isnan(pair.second))
+    r = std::min(r, double(pair.second) /
+                        double(parent.limits.of(mode.second_id())));
   return r;
 }
 

@@ -14,7 +14,7 @@
 //   date           YYYY-MM-DD from columns 8-15; empty when they are no date
 //   days           the day difference to the parent, as the run's window
 //                  takes it (year wrap included)
-//   d, d_prime, d_prime10, s
+//   d, d_prime, d_prime10, s, d_h, d_n (the criteria, criteria/criterion_table.h)
 //                  the criterion values the parent's mode computes (the
 //                  others empty), the float values the run compares with its
 //                  limits, shortest-exact
@@ -87,8 +87,5 @@ MembersOutcome write_members(const MemberTable& table,
                              const MembersInput& input, std::FILE* out,
                              MembersReport* report);
 
-// The names of the criterion columns, in order.
-inline constexpr std::array<std::string_view, 4> kCriterionColumns = {
-    "d", "d_prime", "d_prime10", "s"};
 
 #endif  // DCR_MEMBERS_MEMBER_TABLE_H_

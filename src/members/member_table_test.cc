@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "matching/acceptance.h"
 #include "members/csv_writer.h"
 #include "members/source_map.h"
 #include "support/test_support.h"
@@ -96,7 +97,8 @@ std::string pairs_text(const MemberTable& table) {
   for (const MemberParent& p : table.parents())
     text += "parent " + std::to_string(p.line) + " " +
             std::string(p.id.data(), 6) + " " +
-            std::to_string(int(p.mode)) + "\n";
+            std::string(criterion_row(p.mode.first).name) + "," +
+            std::to_string(int(p.mode.second)) + "\n";
   for (std::size_t k = 0; k < table.pairs().size(); ++k) {
     const MemberPair& p = table.pairs()[k];
     text += std::to_string(p.parent) + " " + std::to_string(p.ordinal) + " " +
@@ -169,9 +171,10 @@ TEST(MemberTableOfTheRun, EveryWrittenOrbitOfEveryParent) {
       const MemberPair& pair = table.pairs()[k];
       const MemberParent& parent = table.parents()[pair.parent];
       EXPECT_LE(pair.days, parent.limits.days) << r;
-      EXPECT_TRUE(pair.first <= parent.limits.first ||
-                  pair.second <= parent.limits.second)
-          << r;
+      KeptFields kept;
+      kept.first = pair.first;
+      kept.second = pair.second;
+      EXPECT_TRUE(child_within_limits(kept, parent.mode, parent.limits)) << r;
     }
   }
 }
@@ -182,17 +185,19 @@ TEST(ScaledDistance, OverTheCriteriaTheModeUses) {
     float first, second;
     double r;
   } cases[] = {
-      {CriterionMode::DAndDPrime, 0.1f, 0.08f, double(0.1f) / double(0.2f)},
-      {CriterionMode::DAndDPrime, 0.19f, 0.01f, double(0.01f) / double(0.1f)},
-      {CriterionMode::DOnly, 0.3f, 0.0f, double(0.3f) / double(0.2f)},
-      {CriterionMode::DPrimeOnly, 0.0f, 0.05f, double(0.05f) / double(0.1f)},
-      {CriterionMode::DAndS, std::nanf(""), 0.05f,
+      {kDirectives[0].mode, 0.1f, 0.08f, double(0.1f) / double(0.2f)},
+      {kDirectives[0].mode, 0.19f, 0.01f, double(0.01f) / double(0.1f)},
+      {kDirectives[1].mode, 0.3f, 0.0f, double(0.3f) / double(0.2f)},
+      {kDirectives[2].mode, 0.05f, 0.0f, double(0.05f) / double(0.1f)},
+      {kDirectives[4].mode, std::nanf(""), 0.05f,
        double(0.05f) / double(0.1f)},
   };
   for (const auto& c : cases) {
-    const MemberParent parent{.line = 1, .mode = c.mode};
+    const MemberParent parent{
+        .line = 1, .id = {}, .mode = c.mode, .limits = limits_for({}, nullptr)};
     const MemberPair pair{0, 0, 1, 0, c.first, c.second, {}, {}};
-    EXPECT_DOUBLE_EQ(c.r, scaled_distance(parent, pair)) << int(c.mode);
+    EXPECT_DOUBLE_EQ(c.r, scaled_distance(parent, pair))
+        << criterion_row(c.mode.first).name;
   }
 }
 

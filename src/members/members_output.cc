@@ -50,7 +50,8 @@ bool MembersOutput::prepare(const MembersRequest& request,
 }
 
 bool MembersOutput::write(OutputSet& outputs, std::FILE* err,
-                          std::string_view extra_name, const double* extra) {
+                          std::string_view extra_name, const double* extra,
+                          int threads) {
   std::FILE* file = outputs.stage(request_.csv);
   if (file == nullptr) {
     write_message(err, message::cannot_write(request_.csv));
@@ -63,6 +64,7 @@ bool MembersOutput::write(OutputSet& outputs, std::FILE* err,
   input.all_orbits = request_.all_orbits;
   input.extra_name = extra_name;
   input.extra = extra;
+  input.threads = threads;
   MembersReport report;
   switch (write_members(table_, input, file, &report)) {
     case MembersOutcome::Written:

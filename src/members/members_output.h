@@ -1,8 +1,8 @@
 // The membership table as a command writes it beside its usual output: the
 // maps of both files read before the run; after the run the CSV staged in
 // the command's OutputSet (output/output_set.h) beside its other outputs,
-// so that they appear together or not at all. `dcr match --members` uses
-// it; `dcr chance --members` can too:
+// so that they appear together or not at all. `dcr match --members` and
+// `dcr chance --members` use it:
 //   OutputSet outputs(command_reports(err, csv));   armed for the run
 //   MembersOutput members;
 //   if (!members.prepare(request, parents, list, err)) return 1;
@@ -45,12 +45,13 @@ class MembersOutput {
   MemberTable* table() { return &table_; }
 
   // Stages the CSV in `outputs` and writes the table, with a last column
-  // of that name and one value per pair when given.
+  // of that name and one value per pair when given, formatting its rows on
+  // that many threads (0: thread_count's choice).
   //   returns false after writing the message to `err`; the set is to be
   //   abandoned then (or destroyed), which keeps every old output
   [[nodiscard]] bool write(OutputSet& outputs, std::FILE* err,
                            std::string_view extra_name = {},
-                           const double* extra = nullptr);
+                           const double* extra = nullptr, int threads = 0);
 
   // The summary line, once the set is committed.
   void report(std::FILE* err) const;

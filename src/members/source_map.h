@@ -11,8 +11,8 @@
 // Maps of older imports end after `name`; their file and shower are empty.
 // Records end in CR LF (an LF alone is read too).
 //
-// `dcr match --members` reads the maps of both of its files, and `dcr
-// chance --members` can read them the same way:
+// `dcr match --members` and `dcr chance --members` read the maps of both
+// of their files:
 //   SourceMap map;
 //   switch (map.load(map_path_for(list, option))) ...  // Absent, Malformed
 //   if (const auto e = map.entry(line)) ... e->name ...

@@ -2,8 +2,9 @@
 // texts in code page 932 (messages/japanese.cc), the English ones in ASCII
 // (messages/english.cc), both in the order of TextId, which each table's
 // source checks as it compiles. The commands write their messages in the
-// language of the user's locale (platform/user_language.h); the dialogue
-// speaks Japanese whatever it is.
+// language of the user's locale (user_language_is_japanese,
+// platform/console_encoding.h); the dialogue speaks Japanese whatever it
+// is.
 #ifndef DCR_MESSAGES_CATALOGUE_H_
 #define DCR_MESSAGES_CATALOGUE_H_
 

@@ -149,6 +149,13 @@ std::string cannot_read(std::string_view file) {
   return naming(TextId::CannotRead, file);
 }
 
+std::string line_too_long(std::string_view file, long line,
+                          std::size_t max_bytes) {
+  return message_text(TextId::LineTooLong,
+                      {console_name(file) + ":" + std::to_string(line),
+                       std::to_string(max_bytes)});
+}
+
 std::string not_of_format(std::string_view format, std::string_view file) {
   return message_text(TextId::NotOfFormat, {format, console_name(file)});
 }
@@ -260,6 +267,23 @@ std::string qzn_too_many() { return text_of(TextId::QznTooMany); }
 std::string needs_members(std::string_view option) {
   return message_text(TextId::NeedsMembers, {option});
 }
+
+std::string max_not_in_use(std::string_view name) {
+  return message_text(TextId::MaxNotInUse, {name});
+}
+
+std::string limits_chosen(int days, std::string_view limits) {
+  return message_text(TextId::LimitsChosen, {std::to_string(days), limits});
+}
+
+std::string limits_fixed(int days, std::string_view limits, int qzn_days,
+                         std::string_view qzn_limits) {
+  return message_text(TextId::LimitsFixed,
+                      {std::to_string(days), limits, std::to_string(qzn_days),
+                       qzn_limits});
+}
+
+std::string limits_or() { return text_of(TextId::LimitsOr); }
 
 std::string progress_matching(std::string_view file) {
   return naming(TextId::ProgressMatching, last_part(file));

@@ -101,6 +101,10 @@ std::string see_help(std::string_view command);
 std::string cannot_open(std::string_view file);
 // Reading an input file failed: エラー：ファイルを読めません：FILE
 std::string cannot_read(std::string_view file);
+// A line of a catalogue longer than the longest taken (MAX bytes):
+// エラー：行が長すぎます（上限 MAX バイト）：FILE:LINE
+std::string line_too_long(std::string_view file, long line,
+                          std::size_t max_bytes);
 // An input file is not of the format named: エラー：FORMAT の形式ではありません：FILE
 std::string not_of_format(std::string_view format, std::string_view file);
 // The output cannot be created, written or put in place: エラー：出力ファイルに書き込めません：FILE
@@ -168,6 +172,20 @@ std::string qzn_too_many();
 // An option of the membership table without --members:
 // エラー：このオプションには --members が要ります：OPTION
 std::string needs_members(std::string_view option);
+
+// The criteria and limits of match and chance as the command line chose
+// them. --max of a criterion the run does not use:
+// エラー：--max の基準は使われていません：NAME
+std::string max_not_in_use(std::string_view name);
+// The limits in force, after the summary of match; `limits` joined by
+// limits_or(): 基準値：DAYS 日以内、d_h <= 0.15 または d <= 0.2
+std::string limits_chosen(int days, std::string_view limits);
+// The fixed rule's limits for the criteria --criterion chose:
+// 基準値：5 日以内、LIMITS。ID の 4～6 桁目が QZN の親は 8 日以内、LIMITS
+std::string limits_fixed(int days, std::string_view limits, int qzn_days,
+                         std::string_view qzn_limits);
+//  または 
+std::string limits_or();
 
 // What the progress line (messages/progress.h) says is being done; the file
 // by the last part of its name.

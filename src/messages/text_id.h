@@ -18,7 +18,7 @@ enum class TextId {
   FailureInputOpen,
   FailureOutputNameTooLong,
   FailureOutputIsInput,
-  FailureOutputDelete,
+  FailureOutputReplace,
   FailureOutputCreate,
   FailureOutputWrite,
   FailureElementUnreadable,
@@ -45,6 +45,7 @@ enum class TextId {
   // The files of import, export and chance; {1} the file.
   CannotOpen,
   CannotRead,
+  LineTooLong,  // {1} the file and line ("FILE:LINE"), {2} the longest taken
   NotOfFormat,  // {1} the format, {2} the file
   CannotWrite,
   StandardOutput,  // how the messages name standard output
@@ -92,6 +93,14 @@ enum class TextId {
   MembersWritten,
   QznTooMany,
   NeedsMembers,
+  // The criteria and limits the command line chose (match and chance):
+  // MaxNotInUse {1} the criterion; LimitsChosen {1} the days, {2} the
+  // limits; LimitsFixed {1} the days and {2} the limits for most parents,
+  // {3} and {4} for QZN parents; LimitsOr between two limits.
+  MaxNotInUse,
+  LimitsChosen,
+  LimitsFixed,
+  LimitsOr,
   // The progress line (messages/progress.h): {1} what is being done, {2}
   // the share done in percent, {3} the time left; the times; what is being
   // done, {1} the file.

@@ -17,6 +17,14 @@ std::FILE* OutputSet::stage(std::string_view name) {
     failure_ = FailureKind::OutputCreate;
     return nullptr;
   }
+  // Two outputs of one name: the later would replace the earlier.
+  for (std::size_t k = 0; k < staged_count_; ++k) {
+    if (staged_[k].name == failed_name_ ||
+        same_file(staged_[k].name.c_str(), failed_name_.c_str())) {
+      failure_ = FailureKind::OutputCreate;
+      return nullptr;
+    }
+  }
   StagedOutput& output = staged_[staged_count_];
   if (!output_replaceable(failed_name_.c_str())) {
     failure_ = FailureKind::OutputReplace;

@@ -69,7 +69,8 @@ class OutputSet {
 
   // Creates the temporary file of the output `name`.
   //   returns it, open for writing in binary mode; nullptr when it cannot
-  //   be created (failure() OutputCreate), or when what stands under the
+  //   be created or another output of the set has that name or file
+  //   (failure() OutputCreate), or when what stands under the
   //   name could not be replaced (a directory; on Windows a read-only
   //   file: failure() OutputReplace); failed_name() is `name` then
   // REQUIRES: fewer than kMaxTemporaries staged.

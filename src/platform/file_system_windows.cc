@@ -29,6 +29,23 @@ std::FILE* stream_for(HANDLE handle, int open_flags, const char* mode) {
   return file;
 }
 
+// MoveFileEx, tried again for about a second while another process holds
+// the file open without leave to move it: a virus scanner or an indexer
+// opening a file just written, or a process that has just ended and whose
+// handles the system has not yet closed.
+bool move_file(const char* from, const char* to, DWORD flags) {
+  for (DWORD wait = 1;; wait *= 2) {
+    if (MoveFileExA(from, to, flags) != 0) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+        wait > 512) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(wait);
+  }
+}
+
 }  // namespace
 
 std::FILE* open_for_reading(const char* name) {
@@ -96,21 +113,20 @@ bool put_in_place(StagedOutput& output, ReplacedOutput* replaced) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return false;
   std::string kept = temporary_name(output.name);
-  const bool had_old = MoveFileExA(output.name.c_str(), kept.c_str(), 0) != 0;
+  const bool had_old = move_file(output.name.c_str(), kept.c_str(), 0);
   if (!had_old && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-  if (MoveFileExA(output.temporary_name.c_str(), output.name.c_str(), 0) !=
-      0) {
+  if (move_file(output.temporary_name.c_str(), output.name.c_str(), 0)) {
     *replaced = {had_old, std::move(kept)};
     return true;
   }
-  if (had_old) MoveFileExA(kept.c_str(), output.name.c_str(), 0);
+  if (had_old) move_file(kept.c_str(), output.name.c_str(), 0);
   return false;
 }
 
 void take_back(const StagedOutput& output, const ReplacedOutput& replaced) {
   if (replaced.had_old)
-    MoveFileExA(replaced.kept_name.c_str(), output.name.c_str(),
-                MOVEFILE_REPLACE_EXISTING);
+    move_file(replaced.kept_name.c_str(), output.name.c_str(),
+              MOVEFILE_REPLACE_EXISTING);
   else
     DeleteFileA(output.name.c_str());
 }

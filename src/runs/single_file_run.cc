@@ -45,14 +45,16 @@ constexpr std::size_t slot_size(std::size_t range_bytes) {
   return headroom(range_bytes) + 1 + range_bytes + RangeReader::kTail;
 }
 
-// The kind of a line as classify_line gave it, and a directive's mode, in
+// The kind of a line as classify_line gave it, and a directive's number, in
 // one byte: a range may hold as many lines as bytes.
 class LineClass {
  public:
-  LineClass(LineKind kind, CriterionMode mode)
-      : bits_(std::uint8_t(int(kind) << 4 | int(mode))) {}
+  LineClass(LineKind kind, int directive)
+      : bits_(std::uint8_t(int(kind) << 4 | directive)) {}
   LineKind kind() const { return LineKind(bits_ >> 4); }
-  CriterionMode directive_mode() const { return CriterionMode(bits_ & 15); }
+  const CriterionMode& directive_mode() const {
+    return kDirectives[bits_ & 15].mode;
+  }
 
  private:
   std::uint8_t bits_;
@@ -191,9 +193,9 @@ bool read_range(RangeReader& reader, std::uint64_t k, Range& range) {
        range.bytes.next(&at, &record); start = at) {
     LineBuffer line;
     range.bytes.fill(record, line);
-    CriterionMode mode = CriterionMode::DAndDPrime;
-    const LineKind kind = classify_line(line, &mode);
-    range.classes.emplace_back(kind, mode);
+    int directive = 0;
+    const LineKind kind = classify_line(line, &directive);
+    range.classes.emplace_back(kind, directive);
     if (kind == LineKind::Orbit)
       range.orbit_at.push_back(std::uint32_t(start));
   }

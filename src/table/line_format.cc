@@ -22,10 +22,7 @@ void fill_line(LineBuffer& line, std::string_view record) {
 
 namespace {
 
-// The directives, padded to their 10 columns, in mode order.
-constexpr std::string_view kDirectives[] = {
-    "ZEMLO     ", "ZEMLO=D   ", "ZEMLO=D'  ", "ZEMLO=D'10", "ZEMLO=S   ",
-};
+// The directives are padded to their 10 columns.
 constexpr int kDirectiveWidth = 10;
 
 // Columns 44-78 of a header line: "   a    e     q     ω    Ω     i" and one
@@ -118,11 +115,11 @@ bool read_general_real(std::string_view field, float* value) {
 
 }  // namespace
 
-LineKind classify_line(const LineBuffer& line, CriterionMode* mode) {
+LineKind classify_line(const LineBuffer& line, int* directive) {
   const std::string_view start = columns(line, 1, kDirectiveWidth);
-  for (int m = 0; m < 5; ++m) {
-    if (start == kDirectives[m]) {
-      if (mode != nullptr) *mode = static_cast<CriterionMode>(m);
+  for (int m = 0; m < kDirectiveCount; ++m) {
+    if (start == kDirectives[m].text) {
+      if (directive != nullptr) *directive = m;
       return LineKind::Directive;
     }
   }

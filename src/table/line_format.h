@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "criteria/criterion_table.h"
 #include "orbit_types.h"
 #include "table/days.h"  // day_number and the year wrap
 
@@ -51,14 +52,16 @@ LineBuffer blank_line();
 // Fills the line from a record: its first 89 bytes, padded with blanks.
 void fill_line(LineBuffer& line, std::string_view record);
 
-// The kind of a line; for a directive also its mode. Tests in this order:
-//   1) directive: columns 1-10 are one of "ZEMLO     ", "ZEMLO=D   ",
-//      "ZEMLO=D'  ", "ZEMLO=D'10", "ZEMLO=S   " (case significant)
+// The kind of a line; for a directive also its number in kDirectives
+// (criteria/criterion_table.h). Tests in this order:
+//   1) directive: columns 1-10 are the text of a directive row:
+//      "ZEMLO     ", "ZEMLO=D   ", "ZEMLO=D'  ", "ZEMLO=D'10", "ZEMLO=S   "
+//      (case significant)
 //   2) header: columns 44-78 are the labels "   a    e ... i" and a blank,
 //      or columns 1-13 are "  ID     DATE"
 //   3) orbit: "." in each of columns 51, 57, 65, 71 and 77
 //   4) other: anything else, empty lines included
-LineKind classify_line(const LineBuffer& line, CriterionMode* mode);
+LineKind classify_line(const LineBuffer& line, int* directive = nullptr);
 
 // Reads an integer field. Blanks are ignored; what is left must be empty
 // (reads 0) or an optional sign and one or more digits.

@@ -48,19 +48,19 @@ TEST(ClassifyLine, Kinds) {
 }
 
 TEST(ClassifyLine, DirectivesByTheirFirstTenColumns) {
-  const struct { std::string text; CriterionMode mode; } cases[] = {
-      {"ZEMLO", CriterionMode::DAndDPrime},
-      {"ZEMLO     ", CriterionMode::DAndDPrime},
-      {"ZEMLO=D", CriterionMode::DOnly},
-      {"ZEMLO=D'", CriterionMode::DPrimeOnly},
-      {"ZEMLO=D'10 and more text", CriterionMode::DAndDPrime10},
-      {"ZEMLO=S   " + kOrbit.substr(10), CriterionMode::DAndS},
+  const struct { std::string text; int directive; } cases[] = {
+      {"ZEMLO", 0},
+      {"ZEMLO     ", 0},
+      {"ZEMLO=D", 1},
+      {"ZEMLO=D'", 2},
+      {"ZEMLO=D'10 and more text", 3},
+      {"ZEMLO=S   " + kOrbit.substr(10), 4},
   };
   for (const auto& c : cases) {
-    CriterionMode mode = CriterionMode::DAndDPrime10;
-    EXPECT_EQ(LineKind::Directive, classify_line(line_of(c.text), &mode))
+    int directive = 3;
+    EXPECT_EQ(LineKind::Directive, classify_line(line_of(c.text), &directive))
         << c.text;
-    EXPECT_EQ(c.mode, mode) << c.text;
+    EXPECT_EQ(c.directive, directive) << c.text;
   }
 }
 

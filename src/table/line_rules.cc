@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <iterator>
 
 #include "table/line_format.h"
 
@@ -10,23 +9,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Column labels, 4 bytes each, for columns 40-43 and 45-48.
-constexpr std::string_view kLabelD = "  D ", kLabelDPrime = "  D'",
-                           kLabelDPrime10 = "D'10", kLabelS = "  S ";
-
-// Generated headers, 77 bytes: 43 columns, then the 34 columns from 44 on.
-// ω is 83 D6 and Ω is 83 B6.
-#define DCR_ELEMENT_LABELS "   e     q     \x83\xd6    \x83\xb6     i"
-#define DCR_41_BLANKS "                                         "
-constexpr std::string_view kGeneratedHeaders[] = {
-    DCR_41_BLANKS "D " "   D'" DCR_ELEMENT_LABELS ""sv,
-    DCR_41_BLANKS "  " "   D " DCR_ELEMENT_LABELS ""sv,
-    DCR_41_BLANKS "  " "   D'" DCR_ELEMENT_LABELS ""sv,
-    DCR_41_BLANKS "D " " D'10" DCR_ELEMENT_LABELS ""sv,
-    DCR_41_BLANKS "D " "   S " DCR_ELEMENT_LABELS ""sv,
-};
-#undef DCR_41_BLANKS
-#undef DCR_ELEMENT_LABELS
+// The generated header, 77 bytes: blank up to column 39, the labels of the
+// mode (header_labels) in columns 40-43 and 45-48, then the labels of the
+// elements: "   e     q     ω    Ω     i" (ω is 83 D6 and Ω is 83 B6).
+constexpr std::string_view kElementLabels =
+    "   e     q     \x83\xd6    \x83\xb6     i";
+constexpr std::size_t kGeneratedHeaderLength = 77;
 
 // "親ﾌｧｲﾙ進捗 CID1=" and " NOYA=": the progress line around the reference
 // ID and the reference count.
@@ -35,45 +23,75 @@ constexpr std::string_view kProgressStart =
 constexpr std::string_view kProgressCount = " NOYA=";
 constexpr int kProgressEvery = 50;
 
-int mode_number(CriterionMode mode) { return static_cast<int>(mode); }
-
 void put_label(LineBuffer& line, int column, std::string_view label) {
   if (!label.empty())
     std::memcpy(column_ptr(line, column), label.data(), label.size());
 }
 
-// The labels of each mode, for columns 40-43 and 45-48; empty leaves the
-// columns as they are. Modes 1 and 2 label the a column of a header, but the
-// VG column of the label line, where their one value goes.
-struct ModeLabels {
-  std::string_view header_first, header_second;
-  std::string_view label_first, label_second;
-};
-constexpr ModeLabels kModeLabels[] = {
-    {kLabelD, kLabelDPrime, kLabelD, kLabelDPrime},
-    {{}, kLabelD, kLabelD, {}},
-    {{}, kLabelDPrime, kLabelDPrime, {}},
-    {kLabelD, kLabelDPrime10, kLabelD, kLabelDPrime10},
-    {kLabelD, kLabelS, kLabelD, kLabelS},
+// Writes the labels of the mode into a header line below a reference.
+void relabel_header(LineBuffer& line, const CriterionMode& mode) {
+  const HeaderLabels labels = header_labels(mode);
+  put_label(line, kFirstValueColumn, labels.first);
+  put_label(line, kSecondValueColumn, labels.second);
+}
+
+// The records of one mode: its generated header and its label line.
+struct ModeRecords {
+  std::array<char, kGeneratedHeaderLength> header;
+  LineBuffer label_line;
 };
 
-// Writes the labels of the mode into a header line below a reference.
-void relabel_header(LineBuffer& line, CriterionMode mode) {
-  const ModeLabels& labels = kModeLabels[mode_number(mode)];
-  put_label(line, kFirstValueColumn, labels.header_first);
-  put_label(line, kSecondValueColumn, labels.header_second);
+ModeRecords records_of(const CriterionMode& mode) {
+  ModeRecords records;
+  LineBuffer header = blank_line();
+  relabel_header(header, mode);
+  std::memcpy(column_ptr(header, kSecondValueColumn + kValueWidth),
+              kElementLabels.data(), kElementLabels.size());
+  std::memcpy(records.header.data(), header.data(), records.header.size());
+  records.label_line = blank_line();
+  put_label(records.label_line, kFirstValueColumn,
+            criterion_row(mode.first).label);
+  if (mode.has_second())
+    put_label(records.label_line, kSecondValueColumn,
+              criterion_row(mode.second_id()).label);
+  return records;
+}
+
+// The records of every mode, by its criteria: the first, and the second or
+// none (kKept); made once, at their first use, without the heap.
+const ModeRecords& mode_records(const CriterionMode& mode) {
+  constexpr std::size_t kSeconds = kCriterionCount + 1;
+  const auto index = [](std::size_t first, std::size_t second) {
+    return first * kSeconds + second;
+  };
+  static const auto kRecords = [&index] {
+    std::array<ModeRecords, kCriterionCount * kSeconds> records;
+    for (std::size_t first = 0; first < kCriterionCount; ++first) {
+      records[index(first, kCriterionCount)] =
+          records_of(mode_of(CriterionId(first)));
+      for (std::size_t second = 0; second < kCriterionCount; ++second)
+        records[index(first, second)] =
+            records_of(mode_of(CriterionId(first), CriterionId(second)));
+    }
+    return records;
+  }();
+  return kRecords[index(std::size_t(mode.first),
+                        mode.has_second() ? std::size_t(mode.second)
+                                          : kCriterionCount)];
 }
 
 }  // namespace
 
 void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* step,
                OrbitElements* reference) {
-  CriterionMode directive_mode = CriterionMode::DAndDPrime;
-  const LineKind kind = classify_line(line, &directive_mode);
-  step_line(line, kind, directive_mode, state, rad, step, reference);
+  int directive = 0;
+  const LineKind kind = classify_line(line, &directive);
+  step_line(line, kind, kDirectives[directive].mode, state, rad, step,
+            reference);
 }
 
-void step_line(LineBuffer& line, LineKind kind, CriterionMode directive_mode,
+void step_line(LineBuffer& line, LineKind kind,
+               const CriterionMode& directive_mode,
                RunFields& state, float rad, LineStep* step,
                OrbitElements* reference) {
   struct Source {
@@ -90,7 +108,7 @@ void step_line(LineBuffer& line, LineKind kind, CriterionMode directive_mode,
   if (step->relabel) relabel_header(line, step->mode);
 }
 
-void step_classified_line(LineKind kind, CriterionMode directive_mode,
+void step_classified_line(LineKind kind, const CriterionMode& directive_mode,
                           RunFields& state, ReferenceReader read_reference,
                           const void* source, LineStep* out,
                           OrbitElements* reference) {
@@ -135,8 +153,10 @@ void step_classified_line(LineKind kind, CriterionMode directive_mode,
   step.label_line = !state.two_file && state.orbit_count == 1;
 }
 
-void take_directive(CriterionMode mode, RunFields& state) {
-  state.mode = mode;
+void take_directive(const CriterionMode& mode, RunFields& state) {
+  state.mode = state.choice != nullptr && state.choice->mode
+                   ? *state.choice->mode
+                   : mode;
   state.orbit_count = 0;
 }
 
@@ -215,80 +235,30 @@ void write_progress(std::int32_t reference_count,
     write_progress_line(reference_count, reference_id, context.console);
 }
 
-std::string_view generated_header(CriterionMode mode) {
-  return kGeneratedHeaders[mode_number(mode)];
+std::string_view generated_header(const CriterionMode& mode) {
+  const ModeRecords& records = mode_records(mode);
+  return {records.header.data(), records.header.size()};
 }
 
-std::string_view label_line(CriterionMode mode) {
-  // Built once, from the labels of each mode.
-  static const auto kLines = [] {
-    std::array<LineBuffer, std::size(kModeLabels)> lines;
-    for (std::size_t m = 0; m < lines.size(); ++m) {
-      lines[m] = blank_line();
-      put_label(lines[m], kFirstValueColumn, kModeLabels[m].label_first);
-      put_label(lines[m], kSecondValueColumn, kModeLabels[m].label_second);
-    }
-    return lines;
-  }();
-  return {kLines[std::size_t(mode_number(mode))].data(), kLabelLineLength};
+std::string_view label_line(const CriterionMode& mode) {
+  return {mode_records(mode).label_line.data(), kLabelLineLength};
 }
 
-void fill_terms(CriterionMode mode, OrbitTerms& terms,
+void fill_terms(const CriterionMode& mode, OrbitTerms& terms,
                 const AngleConstants& angles) {
-  switch (mode) {
-    case CriterionMode::DOnly:
-      fill_d_terms(terms);
-      break;
-    case CriterionMode::DAndDPrime:
-    case CriterionMode::DPrimeOnly:
-    case CriterionMode::DAndDPrime10:
-      fill_d_prime_terms(terms, angles);  // sin(i) for D as well
-      break;
-    case CriterionMode::DAndS:
-      fill_d_terms(terms);
-      fill_s_terms(terms, angles);
-      break;
-  }
+  fill_criterion_terms(mode.terms(), terms, angles);
 }
 
-void compute_values(CriterionMode mode, const OrbitTerms& reference,
+void compute_values(const CriterionMode& mode, const OrbitTerms& reference,
                     const OrbitTerms& current, const AngleConstants& angles,
                     float* first, float* second) {
-  switch (mode) {
-    case CriterionMode::DAndDPrime:
-      *first = criterion_d(reference, current, angles);
-      *second = criterion_d_prime(reference, current, 1, angles);
-      break;
-    case CriterionMode::DOnly:
-      *first = criterion_d(reference, current, angles);
-      break;
-    case CriterionMode::DPrimeOnly:
-      *second = criterion_d_prime(reference, current, 1, angles);
-      break;
-    case CriterionMode::DAndDPrime10:
-      *first = criterion_d(reference, current, angles);
-      *second = criterion_d_prime(reference, current, 10, angles);
-      break;
-    case CriterionMode::DAndS:
-      *first = criterion_d(reference, current, angles);
-      *second = criterion_s(reference, current, angles);
-      break;
-  }
+  *first = criterion_row(mode.first).value(reference, current, angles);
+  if (mode.has_second())
+    *second = criterion_row(mode.second_id()).value(reference, current, angles);
 }
 
-void put_values(LineBuffer& line, CriterionMode mode, float first,
+void put_values(LineBuffer& line, const CriterionMode& mode, float first,
                 float second) {
-  switch (mode) {
-    case CriterionMode::DOnly:
-      put_value(line, kFirstValueColumn, first);
-      break;
-    case CriterionMode::DPrimeOnly:
-      // D' alone is kept as the second value, the first staying 0.
-      put_value(line, kFirstValueColumn, second);
-      break;
-    default:
-      put_value(line, kFirstValueColumn, first);
-      put_value(line, kSecondValueColumn, second);
-      break;
-  }
+  put_value(line, kFirstValueColumn, first);
+  if (mode.has_second()) put_value(line, kSecondValueColumn, second);
 }

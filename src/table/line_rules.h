@@ -44,7 +44,7 @@ struct LineStep {
   LineKind kind = LineKind::Other;
   // The mode of the section after the line: of the generated header, the
   // values and the labels that go with it.
-  CriterionMode mode = CriterionMode::DAndDPrime;
+  CriterionMode mode = kDefaultMode;
   bool generated_header = false;  // the generated header goes first
   bool reference = false;   // an orbit line taken as the section's reference
   bool comparison = false;  // an orbit line compared with the reference
@@ -78,7 +78,8 @@ void step_line(LineBuffer& line, RunFields& state, float rad, LineStep* step,
 
 // The same for a line whose kind (and a directive's mode) classify_line gave
 // already.
-void step_line(LineBuffer& line, LineKind kind, CriterionMode directive_mode,
+void step_line(LineBuffer& line, LineKind kind,
+               const CriterionMode& directive_mode,
                RunFields& state, float rad, LineStep* step,
                OrbitElements* reference);
 
@@ -92,16 +93,17 @@ using ReferenceReader = bool (*)(const void* source, OrbitElements* elements);
 // and reads only the lines that become references, through
 // read_reference(source, ...). A header that step->relabel marks keeps its
 // bytes here; step_line relabels it.
-void step_classified_line(LineKind kind, CriterionMode directive_mode,
+void step_classified_line(LineKind kind, const CriterionMode& directive_mode,
                           RunFields& state, ReferenceReader read_reference,
                           const void* source, LineStep* step,
                           OrbitElements* reference);
 
-// What a directive line does to the run fields: its mode from now on, and a
-// section that starts again (orbit_count 0). step_line applies it; the
+// What a directive line does to the run fields: its mode from now on (the
+// command line's mode instead, when it chose one), and a section that starts
+// again (orbit_count 0). step_line applies it; the
 // two-file run also applies it to foresee the passes over a list that holds
 // directives.
-void take_directive(CriterionMode mode, RunFields& state);
+void take_directive(const CriterionMode& mode, RunFields& state);
 
 // What the line itself gives, from the line and the reference alone.
 struct LineValues {
@@ -109,8 +111,7 @@ struct LineValues {
   bool unreadable = false;  // a comparison line whose elements do not read
   OrbitElements current;    // a comparison's elements
   float first = 0;          // a comparison's values, of columns 40-43
-  float second = 0;         // and 45-48 (what the mode leaves uncomputed
-                            // stays 0)
+  float second = 0;         // and 45-48 (0 when the mode keeps 45-48)
 };
 
 // Reads the date of an orbit line into *values; for a comparison line also
@@ -151,42 +152,37 @@ inline void write_reference_records(const LineStep& step,
                                     const RunContext& context);
 
 // Writes what goes after the line (written by write_trimmed): the label line
-// when the step calls for one, 48 bytes with the labels of the mode in
-// columns 40-43 and 45-48 (modes 1 and 2 label the VG column, where their
-// one value goes).
+// when the step calls for one, 48 bytes with the labels of the mode's
+// criteria in columns 40-43 and 45-48 (a mode of one criterion labels
+// columns 40-43 alone, where its value goes).
 template <class Output>
 void write_records_after(const LineStep& step, Output& output);
 
 // The record written in place of a header above the first reference, for the
 // given mode (77 bytes).
-std::string_view generated_header(CriterionMode mode);
+std::string_view generated_header(const CriterionMode& mode);
 
 // The label line of the mode (48 bytes).
-std::string_view label_line(CriterionMode mode);
+std::string_view label_line(const CriterionMode& mode);
 
-// The criteria of each mode:
-//   mode  first value (40-43)  second value (45-48)
-//   0     D                    D'
-//   1     D                    -
-//   2     D'                   -
-//   3     D                    D' with ten-fold angular weights
-//   4     D                    S
+// The criteria of each mode are its rows of criteria/criterion_table.h.
 
 // Fills the terms the criteria of the mode read, for the elements already
 // in `terms` (criteria/criteria.h).
-void fill_terms(CriterionMode mode, OrbitTerms& terms,
+void fill_terms(const CriterionMode& mode, OrbitTerms& terms,
                 const AngleConstants& angles);
 
 // Computes the criterion values of the mode from the terms of the reference
-// and of the line, filled at least as fill_terms fills them; the value a
-// mode does not compute is left alone (0 since the reference).
-void compute_values(CriterionMode mode, const OrbitTerms& reference,
+// and of the line, filled at least as fill_terms fills them: the first
+// criterion's into *first, the second's into *second; a mode of one
+// criterion leaves *second alone (0 since the reference).
+void compute_values(const CriterionMode& mode, const OrbitTerms& reference,
                     const OrbitTerms& current, const AngleConstants& angles,
                     float* first, float* second);
 
 // Writes the values of a comparison line into columns 40-43 and, when the
-// mode has a second value, 45-48.
-void put_values(LineBuffer& line, CriterionMode mode, float first,
+// mode has a second criterion, 45-48.
+void put_values(LineBuffer& line, const CriterionMode& mode, float first,
                 float second);
 
 // ---------------------------------------------------------------------------

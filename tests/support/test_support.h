@@ -161,7 +161,7 @@ extern const std::string kAtPause;
 extern const std::string kAtOpenInput;
 extern const std::string kAtOutputName;
 extern const std::string kAtRun;
-extern const std::string kOutputDelete;
+extern const std::string kOutputReplace;
 extern const std::string kOutputCreate;
 extern const std::string kOutputWrite;
 extern const std::string kAtDeleteOutput;

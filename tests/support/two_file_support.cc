@@ -355,7 +355,7 @@ ProcessorState TwoFileGenerator::kept_state() {
   state.first = float(uniform(0, 3));
   state.second = float(uniform(0, 3));
   // Per-run fields as any earlier run may leave them.
-  state.mode = CriterionMode(pick(5));
+  state.mode = kDirectives[pick(kDirectiveCount)].mode;
   state.orbit_count = pick(5);
   state.header_seen = chance(0.5);
   state.orbit_lines = pick(3);
