@@ -780,7 +780,7 @@ TEST(CatalogueEndToEnd, MdcListBeyondTheMemoryEndsWithTheReport) {
     while (std::getline(row, field, '|')) fields.push_back(trimmed(field));
   }
   ASSERT_EQ(26u, fields.size());
-  for (const std::size_t name_and_notes : {4, 5, 22, 23, 24, 25})
+  for (const std::size_t name_and_notes : {4u, 5u, 22u, 23u, 24u, 25u})
     fields[name_and_notes].clear();
   TempDir dir;
   {

@@ -552,7 +552,7 @@ TEST(WriteContractEndToEnd, OutputNamesOfUpTo255BytesAreWritten) {
     ASSERT_EQ(0, run_program_with_arguments(dir.path(), arguments).exit_status);
     const std::string expected = read_file(dir.file("short.out"));
     fs::remove(dir.file("short.out"));
-    for (const std::size_t length : {241, 255}) {
+    for (const std::size_t length : {241u, 255u}) {
       SCOPED_TRACE(arguments[0] + " " + std::to_string(length));
       // a name of Japanese characters (3 bytes each in UTF-8) and letters;
       // of letters alone under wine, where the program counts the code

@@ -86,7 +86,7 @@ std::vector<Meteor> gmn_sample() {
                            : cell.substr(first, last - first + 1));
     }
     if (fields.size() < 38) continue;
-    const auto number = [&](int k) {
+    const auto number = [&](std::size_t k) {
       return std::strtod(fields[k].c_str(), nullptr);
     };
     meteors.push_back({fields[4], number(5), number(11), number(13), number(15),
