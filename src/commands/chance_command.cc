@@ -104,10 +104,7 @@ constexpr Option<ChanceSettings> kOptions[] = {
      "parent,kept,window_share,expected,spread,p,flags,\n"
      "fdr_threshold,fdr_d,fdr_d_prime,kept_at_fdr; it\n"
      "appears when complete",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       settings->output = std::string(use.value);
-       return true;
-     }},
+     take_text<&ChanceSettings::output>},
     {"--realisations", "R",
      "the number of realisations, 2 to 999999 (default 199)",
      [](const OptionUse& use, ChanceSettings* settings) {
@@ -149,36 +146,21 @@ constexpr Option<ChanceSettings> kOptions[] = {
      "last column chance_share: the chance share of that orbit\n"
      "under that parent; it and REPORT.csv appear together,\n"
      "when complete",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       settings->members_csv = std::string(use.value);
-       return true;
-     }},
+     take_text<&ChanceSettings::members_csv>},
     {"--all-orbits", "",
      "with --members: a row also for every orbit no parent keeps",
-     [](const OptionUse&, ChanceSettings* settings) {
-       settings->all_orbits = true;
-       return true;
-     }},
+     take_flag<&ChanceSettings::all_orbits>},
     {"--parents-map", "MAP",
      "with --members: the map that gives the parents' source\n"
      "names; without it PARENTS.map where it exists",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       settings->parents_map = std::string(use.value);
-       return true;
-     }},
+     take_text<&ChanceSettings::parents_map>},
     {"--list-map", "MAP",
      "with --members: the map that gives the source names and\n"
      "showers of LIST's orbits; without it LIST.map where it\n"
      "exists",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       settings->list_map = std::string(use.value);
-       return true;
-     }},
+     take_text<&ChanceSettings::list_map>},
     {"--quiet", "", "no progress line on the terminal",
-     [](const OptionUse&, ChanceSettings* settings) {
-       settings->quiet = true;
-       return true;
-     }},
+     take_flag<&ChanceSettings::quiet>},
     {"--help", "", "this text", nullptr},
 };
 

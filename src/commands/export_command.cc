@@ -67,15 +67,9 @@ struct ExportSettings {
 
 constexpr Option<ExportSettings> kOptions[] = {
     {"-o", "OUT", "write the CSV to OUT; it appears when complete",
-     [](const OptionUse& use, ExportSettings* settings) {
-       settings->output = std::string(use.value);
-       return true;
-     }},
+     take_text<&ExportSettings::output>},
     {"--quiet", "", "no progress line on the terminal",
-     [](const OptionUse&, ExportSettings* settings) {
-       settings->quiet = true;
-       return true;
-     }},
+     take_flag<&ExportSettings::quiet>},
     {"--help", "", "this text", nullptr},
 };
 

@@ -109,10 +109,7 @@ struct ImportSettings {
 
 constexpr Option<ImportSettings> kOptions[] = {
     {"-o", "OUT", "write the table to OUT; it appears when complete",
-     [](const OptionUse& use, ImportSettings* settings) {
-       settings->output = std::string(use.value);
-       return true;
-     }},
+     take_text<&ImportSettings::output>},
     {"--qzn", "",
      "IDs QZN000, QZN001, ... (a base-36 running number), so that\n"
      "a two-file run names the orbits it keeps after their\n"
@@ -120,15 +117,9 @@ constexpr Option<ImportSettings> kOptions[] = {
      "46,656 IDs tell no more orbits apart: more are refused\n"
      "(keep the format's IDs, with --map, and use dcr match\n"
      "--members)",
-     [](const OptionUse&, ImportSettings* settings) {
-       settings->qzn = true;
-       return true;
-     }},
+     take_flag<&ImportSettings::qzn>},
     {"--map", "", "write OUT.map for the format's own IDs; needs -o",
-     [](const OptionUse&, ImportSettings* settings) {
-       settings->map = true;
-       return true;
-     }},
+     take_flag<&ImportSettings::map>},
     {"--year", "YEAR", "mdc, jpl: the year of the dates (default 2000)",
      [](const OptionUse& use, ImportSettings* settings) {
        std::uint64_t year = 0;
@@ -162,10 +153,7 @@ constexpr Option<ImportSettings> kOptions[] = {
        return true;
      }},
     {"--quiet", "", "no progress line on the terminal",
-     [](const OptionUse&, ImportSettings* settings) {
-       settings->quiet = true;
-       return true;
-     }},
+     take_flag<&ImportSettings::quiet>},
     {"--help", "", "this text", nullptr},
 };
 

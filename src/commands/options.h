@@ -96,6 +96,31 @@ struct CommandOptions {
   std::string_view after;   // the help text after the option lines
 };
 
+// The class of a pointer to member.
+template <typename T>
+struct MemberClass;
+template <typename Class, typename Member>
+struct MemberClass<Member Class::*> {
+  using Type = Class;
+};
+
+// The take functions of the common options: the value as text into a
+// member (-o OUT, a file name), and a flag set (--quiet).
+//   {"-o", "OUT", "...", take_text<&Settings::output>},
+//   {"--quiet", "", "...", take_flag<&Settings::quiet>},
+template <auto kMember>
+bool take_text(const OptionUse& use,
+               typename MemberClass<decltype(kMember)>::Type* settings) {
+  settings->*kMember = std::string(use.value);
+  return true;
+}
+template <auto kMember>
+bool take_flag(const OptionUse&,
+               typename MemberClass<decltype(kMember)>::Type* settings) {
+  settings->*kMember = true;
+  return true;
+}
+
 // What the help text shows of an option.
 struct OptionText {
   std::string_view name, value_name, help;

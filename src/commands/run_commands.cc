@@ -116,10 +116,7 @@ constexpr Option<RunArguments> kAnnotateOptions[] = {
      take_threads},
     kCriterionOption,
     {"--quiet", "", "no progress line (annotate shows none)",
-     [](const OptionUse&, RunArguments* arguments) {
-       arguments->quiet = true;
-       return true;
-     }},
+     take_flag<&RunArguments::quiet>},
     {"--help", "", "show this text", nullptr},
 };
 
@@ -134,30 +131,18 @@ constexpr Option<RunArguments> kMatchOptions[] = {
      "parent and orbit of LIST it keeps, with the columns parent,\n"
      "parent_source, orbit, source_id, source_shower, line, date,\n"
      "days, d, d_prime, d_prime10, s, d_h, d_n, nearest, parents",
-     [](const OptionUse& use, RunArguments* arguments) {
-       arguments->members_csv = std::string(use.value);
-       return true;
-     }},
+     take_text<&RunArguments::members_csv>},
     {"--all-orbits", "",
      "with --members: a row also for every orbit no parent keeps",
-     [](const OptionUse&, RunArguments* arguments) {
-       arguments->all_orbits = true;
-       return true;
-     }},
+     take_flag<&RunArguments::all_orbits>},
     {"--parents-map", "MAP",
      "the map (dcr import --map) that gives the parents' source\n"
      "names and showers; without it PARENTS.map where it exists",
-     [](const OptionUse& use, RunArguments* arguments) {
-       arguments->parents_map = std::string(use.value);
-       return true;
-     }},
+     take_text<&RunArguments::parents_map>},
     {"--list-map", "MAP",
      "the map that gives the source names and showers of LIST's\n"
      "orbits; without it LIST.map where it exists",
-     [](const OptionUse& use, RunArguments* arguments) {
-       arguments->list_map = std::string(use.value);
-       return true;
-     }},
+     take_text<&RunArguments::list_map>},
     kCriterionOption,
     {"--max", "NAME=X",
      "keep an orbit with criterion NAME at or below X (X > 0;\n"
@@ -175,10 +160,7 @@ constexpr Option<RunArguments> kMatchOptions[] = {
        return take_days(use.value, &arguments->criteria);
      }},
     {"--quiet", "", "no progress line on the terminal",
-     [](const OptionUse&, RunArguments* arguments) {
-       arguments->quiet = true;
-       return true;
-     }},
+     take_flag<&RunArguments::quiet>},
     {"--help", "", "show this text", nullptr},
 };
 

@@ -95,33 +95,26 @@ struct Settings {
   bool refused = false;  // d_n named
 };
 
-// An option that names a file.
-template <std::optional<std::string> Settings::*kFile>
-bool take_file(const OptionUse& use, Settings* settings) {
-  settings->*kFile = std::string(use.value);
-  return true;
-}
-
 constexpr Option<Settings> kOptions[] = {
     {"-o", "STREAMS.csv",
      "the report's rows as CSV too (UTF-8, RFC 4180, CR LF);\n"
      "-o -: the CSV goes to standard output in place of the\n"
      "report",
-     take_file<&Settings::output>},
+     take_text<&Settings::output>},
     {"--members", "FILE",
      "one CSV row per member: stream,orbit,source_id,\n"
      "source_shower,line,value (source_id and source_shower\n"
      "from LIST.map when there is one, as dcr import --map\n"
      "writes it)",
-     take_file<&Settings::members>},
+     take_text<&Settings::members>},
     {"--table", "FILE",
      "the mean orbits as an orbit table, a parent file for\n"
      "dcr match",
-     take_file<&Settings::table>},
+     take_text<&Settings::table>},
     {"--parents", "FILE",
      "an orbit table of known showers (dcr import mdc): the\n"
      "nearest parent of each stream",
-     take_file<&Settings::parents>},
+     take_text<&Settings::parents>},
     {"--criterion", "NAME",
      "d (Southworth & Hawkins, the default), d_prime\n"
      "(Drummond) or d_h (Jopek); not d_n",
@@ -195,10 +188,7 @@ constexpr Option<Settings> kOptions[] = {
        return parse_thread_count(use.value, &settings->threads);
      }},
     {"--quiet", "", "no progress line on the terminal",
-     [](const OptionUse&, Settings* settings) {
-       settings->quiet = true;
-       return true;
-     }},
+     take_flag<&Settings::quiet>},
     {"--help", "", "this text", nullptr},
 };
 
