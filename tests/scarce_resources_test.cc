@@ -137,10 +137,20 @@ TEST(GrowingListEndToEnd, ListThatGrowsWhileReadEnds) {
   // long before. What it appends lies far from every parent (month 13), so
   // the output is that of the list as it was, however much of it the run
   // found there.
+  //
+  // The file system makes an append visible a page at a time, so the run
+  // may find the list ending inside an appended line, and an orbit line cut
+  // short is written out as it stands. Every line here is 128 bytes, spaces
+  // before its CR LF, so that each page of 4 KiB ends at a line's end.
+  constexpr std::size_t kLineBytes = 128;
+  auto padded = [](std::string line) {
+    line.resize(kLineBytes - 2, ' ');
+    return line + "\r\n";
+  };
   TempDir dir;
   write_file(dir.file("KIDO-OYA.out"), parent_file());
-  std::string list = std::string(kHeaderLine) + "\r\n";
-  for (unsigned n = 0; n < 20000; ++n) list += orbit_line(n) + "\r\n";
+  std::string list = padded(kHeaderLine);
+  for (unsigned n = 0; n < 20000; ++n) list += padded(orbit_line(n));
   write_file(dir.file("KIDO-ALL.out"), list);
   const ProgramRun unhindered = run_program(dir.path(), "1\r\n\r\n");
   ASSERT_EQ(0, unhindered.exit_status);
@@ -148,8 +158,9 @@ TEST(GrowingListEndToEnd, ListThatGrowsWhileReadEnds) {
 
   std::string far = orbit_line(1);
   far.replace(11, 2, "13");
+  far = padded(far);
   std::string chunk;
-  while (chunk.size() < (64u << 10)) chunk += far + "\r\n";
+  while (chunk.size() < (64u << 10)) chunk += far;
   constexpr std::size_t kCap = std::size_t(256) << 20;
   std::atomic<bool> done{false};
   std::size_t appended = 0;
