@@ -61,15 +61,11 @@ class MemberPairs {
   // Calls visit(k, pair) for the pairs k of [begin, end), in order.
   template <typename Visit>
   void visit(std::size_t begin, std::size_t end, Visit visit) const {
-    if (begin >= end) return;
-    for (std::size_t b = block_of(begin); b < blocks_.size(); ++b) {
-      const Block& block = blocks_[b];
-      for (std::size_t k = std::max(begin, block.first);
-           k < block.first + block.count; ++k) {
-        if (k >= end) return;
-        visit(k, block.pairs[k - block.first]);
-      }
-    }
+    walk(*this, begin, end, visit);
+  }
+  template <typename Visit>
+  void visit(std::size_t begin, std::size_t end, Visit visit) {
+    walk(*this, begin, end, visit);
   }
   //   returns false when the memory for it cannot be had
   [[nodiscard]] bool push_back(const MemberPair& pair) {
@@ -107,6 +103,19 @@ class MemberPairs {
     std::size_t count, capacity;
     std::size_t first;  // the index of its first pair
   };
+  template <typename Self, typename Visit>
+  static void walk(Self& self, std::size_t begin, std::size_t end,
+                   Visit& visit) {
+    if (begin >= end) return;
+    for (std::size_t b = self.block_of(begin); b < self.blocks_.size(); ++b) {
+      const Block& block = self.blocks_[b];
+      for (std::size_t k = std::max(begin, block.first);
+           k < block.first + block.count; ++k) {
+        if (k >= end) return;
+        visit(k, block.pairs[k - block.first]);
+      }
+    }
+  }
   // The last block whose first pair is at or before k.
   std::size_t block_of(std::size_t k) const {
     std::size_t low = 0, high = blocks_.size();
@@ -165,8 +174,9 @@ class MemberTable {
   // Sets the line numbers left 0 to line_of(ordinal).
   template <typename LineOf>
   void resolve_lines(LineOf line_of) {
-    for (std::size_t k = 0; k < pairs_.size(); ++k)
-      if (pairs_[k].line == 0) pairs_[k].line = line_of(pairs_[k].ordinal);
+    pairs_.visit(0, pairs_.size(), [&](std::size_t, MemberPair& pair) {
+      if (pair.line == 0) pair.line = line_of(pair.ordinal);
+    });
   }
   // True when the memory for a parent or a pair could not be had.
   bool failed() const { return failed_; }

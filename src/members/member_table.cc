@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 
 #include "members/csv_writer.h"
 #include "platform/file_system.h"
+#include "platform/memory.h"
 #include "platform/threads.h"
 #include "table/line_format.h"
 #include "table/record_io.h"
@@ -108,24 +110,20 @@ class MembersWriter {
       previous_ = pair;
     });
     // (one more, so that no allocation is of size zero)
-    keepers_.reset(static_cast<std::uint32_t*>(
-        std::calloc(orbits + 1, sizeof(std::uint32_t))));
-    nearest_.reset(static_cast<std::uint32_t*>(
-        std::malloc((orbits + 1) * sizeof(std::uint32_t))));
-    std::unique_ptr<double[]> nearest_r(new (std::nothrow) double[orbits + 1]);
-    if (keepers_ == nullptr || nearest_ == nullptr || nearest_r == nullptr)
-      return MembersOutcome::NoMemory;
+    kept_.reset(static_cast<Kept*>(allocate_pages((orbits + 1) * sizeof(Kept))));
+    if (kept_ == nullptr) return MembersOutcome::NoMemory;
+    std::memset(kept_.get(), 0, (orbits + 1) * sizeof(Kept));
     pairs.visit(0, n, [&](std::size_t p, const MemberPair& pair) {
-      const std::uint32_t o = pair.ordinal;
+      Kept& kept = kept_.get()[pair.ordinal];
       const double r = scaled_distance(parents[pair.parent], pair);
       // of equal distances, the earlier parent
-      if (keepers_.get()[o]++ == 0 || r < nearest_r[o] ||
-          (r == nearest_r[o] && pair.parent < pairs[nearest_.get()[o]].parent)) {
-        nearest_.get()[o] = std::uint32_t(p);
-        nearest_r[o] = r;
+      if (kept.keepers++ == 0 || r < kept.nearest_r ||
+          (r == kept.nearest_r && pair.parent < kept.nearest_parent)) {
+        kept.nearest = std::uint32_t(p);
+        kept.nearest_parent = pair.parent;
+        kept.nearest_r = r;
       }
     });
-    nearest_r.reset();
     // The rows in that order: the order the run adds them in.
     std::unique_ptr<std::uint32_t[]> rows;
     if (!in_order) {
@@ -146,7 +144,7 @@ class MembersWriter {
       MembersOutcome outcome = MembersOutcome::Written;
       const bool read = walk_list(
           input_.list_path, [&](std::uint64_t o, const ListOrbit& orbit) {
-            if (o < orbits && keepers_.get()[o] > 0) return true;
+            if (o < orbits && kept_.get()[o].keepers > 0) return true;
             outcome = unkept_row(orbit);
             return outcome == MembersOutcome::Written;
           });
@@ -281,8 +279,9 @@ class MembersWriter {
       else
         csv.empty();
     }
-    csv.whole(nearest_.get()[pair.ordinal] == p ? 1 : 0);
-    csv.whole(keepers_.get()[pair.ordinal]);
+    const Kept& kept = kept_.get()[pair.ordinal];
+    csv.whole(kept.nearest == p ? 1 : 0);
+    csv.whole(kept.keepers);
     if (!input_.extra_name.empty()) csv.number(input_.extra[p]);
     csv.end_row();
     return MembersOutcome::Written;
@@ -308,11 +307,18 @@ class MembersWriter {
   const MembersInput& input_;
   CsvWriter csv_;
   MembersReport& report_;
-  // Per ordinal: the parents that keep it, and the pair nearest to it.
-  struct Free {
-    void operator()(std::uint32_t* p) const { std::free(p); }
+  // Per ordinal, in one record so that a pair touches one place: the
+  // parents that keep it, and the pair nearest to it.
+  struct Kept {
+    std::uint32_t keepers;
+    std::uint32_t nearest;         // pair index
+    std::uint32_t nearest_parent;  // its parent
+    double nearest_r;              // its scaled distance
   };
-  std::unique_ptr<std::uint32_t, Free> keepers_, nearest_;
+  struct Free {
+    void operator()(Kept* p) const { free_pages(p); }
+  };
+  std::unique_ptr<Kept, Free> kept_;
   MemberPair previous_{};
 };
 
