@@ -320,8 +320,12 @@ bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
 bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
                        GrowingArray<LinkedPair>* pairs) const {
   const std::int16_t* day = orbits_.day;
-  // Each task's pairs, joined afterwards.
-  std::vector<GrowingArray<LinkedPair>> parts(pair_task_count());
+  // Each task's pairs, joined afterwards; each on a cache line of its own,
+  // which another thread's would otherwise share.
+  struct alignas(64) Part {
+    GrowingArray<LinkedPair> pairs;
+  };
+  std::vector<Part> parts(pair_task_count());
   std::atomic<bool> failed{false};
   if (!for_each_pair(team,
                      [&](std::size_t task, std::uint32_t a, std::uint32_t b,
@@ -332,18 +336,18 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
                        }
                        if (surely_beyond(x, y, rule.limit)) return;
                        const float v = value(a, b);
-                       if (v <= rule.limit && !parts[task].push_back({a, b, v}))
+                       if (v <= rule.limit && !parts[task].pairs.push_back({a, b, v}))
                          failed = true;
                      }) ||
       failed)
     return false;
   std::size_t total = 0;
-  for (const GrowingArray<LinkedPair>& part : parts) total += part.size();
+  for (const Part& part : parts) total += part.pairs.size();
   pairs->clear_values();
   if (!pairs->reserve(total)) return false;
-  for (GrowingArray<LinkedPair>& part : parts) {
-    if (!pairs->append(part.data(), part.size())) return false;
-    part.clear();
+  for (Part& part : parts) {
+    if (!pairs->append(part.pairs.data(), part.pairs.size())) return false;
+    part.pairs.clear();
   }
   std::sort(pairs->begin(), pairs->end(), pair_before);
   return true;
@@ -352,7 +356,12 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
 bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
                              std::uint64_t* count) const {
   const std::int16_t* day = orbits_.day;
-  std::vector<std::uint64_t> counts(pair_task_count(), 0);
+  // A cache line for each task's count, which another thread's would
+  // otherwise share.
+  struct alignas(64) Count {
+    std::uint64_t n = 0;
+  };
+  std::vector<Count> counts(pair_task_count());
   if (!for_each_pair(team,
                      [&](std::size_t task, std::uint32_t a, std::uint32_t b,
                          std::uint32_t x, std::uint32_t y) {
@@ -360,11 +369,11 @@ bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
                          const int apart = days_apart(day[a], day[b]);
                          if (apart < 0 || apart > rule.days) return;
                        }
-                       if (linked(a, b, x, y, rule.limit)) ++counts[task];
+                       if (linked(a, b, x, y, rule.limit)) ++counts[task].n;
                      }))
     return false;
   *count = 0;
-  for (const std::uint64_t c : counts) *count += c;
+  for (const Count& c : counts) *count += c.n;
   return true;
 }
 
