@@ -98,9 +98,9 @@ Figures run_child(const std::string& path, Task task, int threads) {
     } else {
       std::vector<std::uint32_t> label(list.size);
       if (!search.groups(rule, team, label.data())) _exit(2);
-      std::vector<std::size_t> size(list.size, 0);
+      std::vector<std::uint32_t> size(list.size, 0);
       for (const std::uint32_t l : label) ++size[l];
-      for (const std::size_t s : size) {
+      for (const std::uint32_t s : size) {
         if (s >= 5) ++streams;
         if (s > largest) largest = s;
       }
@@ -154,8 +154,9 @@ void print(const char* what, const std::string& path, Task task,
                 "(largest %zu): %.3f s (list read in %.3f s)",
                 what, f.orbits, f.streams, f.largest, f.seconds,
                 f.read_seconds);
-  std::printf("; peak memory %.1f MB = %.2f x the list (%.1f MB)%s\n",
-              peak_mb, peak_mb / list_mb, list_mb,
+  std::printf("; peak memory %.1f MB = %.2f x the list (%.1f MB; 2 x the "
+              "list + 64 MB = %.1f MB)%s\n",
+              peak_mb, peak_mb / list_mb, list_mb, 2 * list_mb + 64,
               f.ok ? "" : " (THE RUN FAILED)");
 }
 

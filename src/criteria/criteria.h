@@ -53,14 +53,16 @@ float guarded_acos(float x);
 // The fields are left uninitialised by `OrbitTerms t;` (a list of a million
 // orbits is filled by the threads that compute it); use OrbitTerms t{} for
 // zeros.
+// (the flag beside the first floats, where it fills the gap before the
+// doubles: 80 bytes an orbit rather than 88)
 struct OrbitTerms {
   OrbitElements elements;
   float lambda;
   float peri_longitude;
+  bool meets_earth;
   double sin_incl, cos_incl;
   double sin_beta, cos_beta;
   float u, cos_theta, phi, earth_longitude;
-  bool meets_earth;
 };
 
 // Every term of the orbit.

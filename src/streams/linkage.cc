@@ -25,6 +25,18 @@ bool pair_before(const LinkedPair& x, const LinkedPair& y) {
   return x.b < y.b;
 }
 
+// The largest float at or below x, and the smallest at or above it: the
+// boxes of the tree are held in floats, rounded outwards, so that no gap
+// between them is larger than between the points they hold.
+float float_below(double x) {
+  const auto f = static_cast<float>(x);
+  return double(f) > x ? std::nextafter(f, -HUGE_VALF) : f;
+}
+float float_above(double x) {
+  const auto f = static_cast<float>(x);
+  return double(f) < x ? std::nextafter(f, HUGE_VALF) : f;
+}
+
 // Holds n values, keeping the memory held when it is n already.
 template <class T>
 bool hold(Uninitialized<T>& values, std::size_t n) {
@@ -74,30 +86,7 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
         for (std::size_t p = task * kOrbitsPerTask; p < to; ++p)
           (void)embed(embedding, orbits.terms[orbit_at_[p]], &points_[p * 5]);
       });
-  if (!index_.build(points_.data(), points) || !index_.nodes(&nodes_))
-    return false;
-  // The points and their orbits in the tree's order, moved along the
-  // cycles of the order in place (has_point_ marks the places done).
-  const std::uint32_t* order = index_.order();
-  std::fill(has_point_.data(), has_point_.data() + points, std::uint8_t(0));
-  for (std::size_t start = 0; start < points; ++start) {
-    if (has_point_[start] != 0) continue;
-    double point[5];
-    std::copy(&points_[start * 5], &points_[start * 5] + 5, point);
-    const std::uint32_t orbit = orbit_at_[start];
-    std::size_t x = start;
-    for (;;) {
-      has_point_[x] = 1;
-      const std::size_t from = order[x];
-      if (from == start) break;
-      std::copy(&points_[from * 5], &points_[from * 5] + 5, &points_[x * 5]);
-      orbit_at_[x] = orbit_at_[from];
-      x = from;
-    }
-    std::copy(point, point + 5, &points_[x * 5]);
-    orbit_at_[x] = orbit;
-  }
-  index_.renumber_by_places();
+  if (!sort_into_tree(points)) return false;
   // For D and D_H, the screen's vectors.
   screened_ =
       criterion == StreamCriterion::D || criterion == StreamCriterion::DH;
@@ -117,20 +106,25 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
   leaves_.clear_values();
   for (std::size_t k = nodes; k-- > 0;) {
     const PairIndex::Node& node = nodes_[k];
-    double* box = &boxes_[k * 10];
+    float* box = &boxes_[k * 10];
     if (node.child1 == 0) {
+      double low[5], high[5];
       const double* first = &points_[std::size_t(node.begin) * 5];
-      std::copy(first, first + 5, box);
-      std::copy(first, first + 5, box + 5);
+      std::copy(first, first + 5, low);
+      std::copy(first, first + 5, high);
       for (std::size_t x = node.begin + 1; x < node.end; ++x)
         for (std::size_t d = 0; d < 5; ++d) {
-          box[d] = std::min(box[d], points_[x * 5 + d]);
-          box[5 + d] = std::max(box[5 + d], points_[x * 5 + d]);
+          low[d] = std::min(low[d], points_[x * 5 + d]);
+          high[d] = std::max(high[d], points_[x * 5 + d]);
         }
+      for (int d = 0; d < 5; ++d) {
+        box[d] = float_below(low[d]);
+        box[5 + d] = float_above(high[d]);
+      }
       continue;
     }
-    const double* one = &boxes_[std::size_t(node.child1) * 10];
-    const double* two = &boxes_[std::size_t(node.child2) * 10];
+    const float* one = &boxes_[std::size_t(node.child1) * 10];
+    const float* two = &boxes_[std::size_t(node.child2) * 10];
     for (int d = 0; d < 5; ++d) {
       box[d] = std::min(one[d], two[d]);
       box[5 + d] = std::max(one[5 + d], two[5 + d]);
@@ -139,6 +133,68 @@ bool LinkSearch::prepare(const OrbitSet& orbits, StreamCriterion criterion,
   for (std::size_t k = 0; k < nodes; ++k)
     if (nodes_[k].child1 == 0 && !leaves_.push_back(std::uint32_t(k)))
       return false;
+  return true;
+}
+
+bool LinkSearch::sort_into_tree(std::size_t points) {
+  // The tree is needed for its nodes and its order alone: it is dropped
+  // before the rest of the search takes its memory.
+  PairIndex index;
+  if (!index.build(points_.data(), points) || !index.nodes(&nodes_))
+    return false;
+  // The points and their orbits in the tree's order, moved along the
+  // cycles of the order in place (has_point_ marks the places done).
+  const std::uint32_t* order = index.order();
+  std::fill(has_point_.data(), has_point_.data() + points, std::uint8_t(0));
+  for (std::size_t start = 0; start < points; ++start) {
+    if (has_point_[start] != 0) continue;
+    double point[5];
+    std::copy(&points_[start * 5], &points_[start * 5] + 5, point);
+    const std::uint32_t orbit = orbit_at_[start];
+    std::size_t x = start;
+    for (;;) {
+      has_point_[x] = 1;
+      const std::size_t from = order[x];
+      if (from == start) break;
+      std::copy(&points_[from * 5], &points_[from * 5] + 5, &points_[x * 5]);
+      orbit_at_[x] = orbit_at_[from];
+      x = from;
+    }
+    std::copy(point, point + 5, &points_[x * 5]);
+    orbit_at_[x] = orbit;
+  }
+  return true;
+}
+
+bool LinkSearch::near(const double* point, GrowingArray<std::uint32_t>* stack,
+                      GrowingArray<std::uint32_t>* found) const {
+  stack->clear_values();
+  if (nodes_.size() == 0) return true;
+  if (!stack->push_back(0)) return false;
+  while (stack->size() > 0) {
+    const std::uint32_t at = (*stack)[stack->size() - 1];
+    (void)stack->resize(stack->size() - 1);
+    const PairIndex::Node& node = nodes_[at];
+    const float* box = &boxes_[std::size_t(at) * 10];
+    double gap2 = 0;
+    for (int d = 0; d < 5; ++d) {
+      const double gap = std::max(
+          {double(box[d]) - point[d], point[d] - double(box[5 + d]), 0.0});
+      gap2 += gap * gap;
+    }
+    if (gap2 > radius2_) continue;
+    if (node.child1 != 0) {
+      if (!stack->push_back(node.child2) || !stack->push_back(node.child1))
+        return false;
+      continue;
+    }
+    for (std::uint32_t x = node.begin; x < node.end; ++x) {
+      const double* px = &points_[std::size_t(x) * 5];
+      double d2 = 0;
+      for (int d = 0; d < 5; ++d) d2 += (px[d] - point[d]) * (px[d] - point[d]);
+      if (d2 <= radius2_ && !found->push_back(x)) return false;
+    }
+  }
   return true;
 }
 
@@ -152,7 +208,7 @@ bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
   const std::size_t tasks = task_count();
   std::atomic<bool> failed{false};
   team.run(tasks, [&](std::size_t task) {
-    GrowingArray<std::uint32_t> found;
+    GrowingArray<std::uint32_t> found, stack;
     const std::size_t to = std::min(queries, (task + 1) * kQueriesPerTask);
     for (std::size_t q = task * kQueriesPerTask; q < to; ++q) {
       found.clear_values();
@@ -160,7 +216,7 @@ bool LinkSearch::for_each_query(bool later, WorkerTeam& team,
       bool ok = true;
       if (q < points) {
         i = orbit_at_[q];
-        ok = index_.near(&points_[q * 5], radius2_, &found);
+        ok = near(&points_[q * 5], &stack, &found);
         // The found points become orbits; the odd orbits follow.
         std::size_t kept = 0;
         for (std::size_t c = 0; c < found.size(); ++c) {
@@ -215,7 +271,7 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
     GrowingArray<std::uint32_t> stack;
     for (std::size_t l = task * kLeavesPerTask; l < last; ++l) {
       const PairIndex::Node& leaf = nodes_[leaves_[l]];
-      const double* box = &boxes_[std::size_t(leaves_[l]) * 10];
+      const float* box = &boxes_[std::size_t(leaves_[l]) * 10];
       if (!stack.push_back(0)) {
         failed = true;
         return;
@@ -225,11 +281,12 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
         (void)stack.resize(stack.size() - 1);
         const PairIndex::Node& node = nodes_[at];
         if (node.end <= leaf.begin) continue;
-        const double* other = &boxes_[std::size_t(at) * 10];
+        const float* other = &boxes_[std::size_t(at) * 10];
         double gap2 = 0;
         for (int d = 0; d < 5; ++d) {
           const double gap =
-              std::max({other[d] - box[5 + d], box[d] - other[5 + d], 0.0});
+              std::max({double(other[d]) - double(box[5 + d]),
+                        double(box[d]) - double(other[5 + d]), 0.0});
           gap2 += gap * gap;
         }
         if (gap2 > radius2) continue;

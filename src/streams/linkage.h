@@ -110,6 +110,15 @@ class LinkSearch {
   // same task on one thread at a time.
   template <class Visit>
   bool for_each_query(bool later, WorkerTeam& team, const Visit& visit) const;
+  // Appends to *found the places of the points whose squared distance from
+  // `point` is at most radius2_; *stack is room for the walk.
+  //   returns false when there is not enough memory
+  bool near(const double* point, GrowingArray<std::uint32_t>* stack,
+            GrowingArray<std::uint32_t>* found) const;
+  // Builds the tree over the first `points` points: its nodes, and the
+  // points and their orbits put in its order.
+  //   returns false when there is not enough memory
+  bool sort_into_tree(std::size_t points);
   std::size_t task_count() const;
 
   // Calls visit(task, a, b, x, y) for every pair of orbits a < b that may
@@ -154,13 +163,12 @@ class LinkSearch {
   Uninitialized<ScreenOrbit> screen_;
   Uninitialized<std::uint8_t> has_point_;  // per orbit
   GrowingArray<std::uint32_t> odd_;        // orbits without a point
-  PairIndex index_;
   bool screened_ = false;
   bool relative_q_ = false;  // the screen of D_H
-  // The tree's nodes, the box of each (5 lows, 5 highs), and its leaves in
-  // the order of their places.
+  // The tree's nodes, the box of each (5 lows, 5 highs, rounded outwards),
+  // and its leaves in the order of their places.
   GrowingArray<PairIndex::Node> nodes_;
-  Uninitialized<double> boxes_;
+  Uninitialized<float> boxes_;
   GrowingArray<std::uint32_t> leaves_;
 };
 

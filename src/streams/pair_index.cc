@@ -4,7 +4,6 @@
 
 #include <nanoflann.hpp>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -24,28 +23,6 @@ struct Points {
 using Distance = nanoflann::L2_Simple_Adaptor<double, Points, double>;
 using KdTree =
     nanoflann::KDTreeSingleIndexAdaptor<Distance, Points, 5, std::uint32_t>;
-
-// Collects the points within the radius, squared distances at or below it.
-class Within {
- public:
-  Within(double radius2, GrowingArray<std::uint32_t>* found)
-      : radius2_(radius2), found_(found) {}
-  void init() {}
-  void clear() {}
-  std::size_t size() const { return found_->size(); }
-  bool full() const { return true; }
-  double worstDist() const { return radius2_; }
-  bool addPoint(double distance2, std::uint32_t index) {
-    if (distance2 <= radius2_ && !found_->push_back(index)) failed_ = true;
-    return !failed_;
-  }
-  bool failed() const { return failed_; }
-
- private:
-  double radius2_;
-  GrowingArray<std::uint32_t>* found_;
-  bool failed_ = false;
-};
 
 constexpr std::size_t kLeafSize = 32;
 
@@ -73,15 +50,6 @@ bool PairIndex::build(const double* points, std::size_t n) {
     return false;
   }
   return true;
-}
-
-bool PairIndex::near(const double* point, double radius2,
-                     GrowingArray<std::uint32_t>* found) const {
-  if (tree_->tree == nullptr) return true;
-  Within within(radius2, found);
-  // The search itself allocates nothing.
-  tree_->tree->findNeighbors(within, point, nanoflann::SearchParams());
-  return !within.failed();
 }
 
 bool PairIndex::nodes(GrowingArray<Node>* nodes) const {
@@ -119,12 +87,6 @@ bool PairIndex::nodes(GrowingArray<Node>* nodes) const {
     node.end = (*nodes)[node.child2].end;
   }
   return true;
-}
-
-void PairIndex::renumber_by_places() {
-  if (tree_->tree == nullptr) return;
-  std::vector<std::uint32_t>& order = tree_->tree->vAcc;
-  for (std::size_t x = 0; x < order.size(); ++x) order[x] = std::uint32_t(x);
 }
 
 const std::uint32_t* PairIndex::order() const {

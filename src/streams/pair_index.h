@@ -1,7 +1,8 @@
-// A spatial index of points of five coordinates (the embeddings of
-// stream_criterion.h): a k-d tree of nanoflann (J. L. Blanco and P. K.
-// Rai, https://github.com/jlblancoc/nanoflann, BSD licence; Debian's
-// libnanoflann-dev), asked for every point within a radius.
+// A k-d tree over points of five coordinates (the embeddings of
+// stream_criterion.h), built by nanoflann (J. L. Blanco and P. K. Rai,
+// https://github.com/jlblancoc/nanoflann, BSD licence; Debian's
+// libnanoflann-dev): its nodes and the order of its points, which the
+// stream search (linkage.h) takes over and walks itself.
 #ifndef DCR_STREAMS_PAIR_INDEX_H_
 #define DCR_STREAMS_PAIR_INDEX_H_
 
@@ -23,20 +24,10 @@ class PairIndex {
   //   returns false when there is not enough memory
   [[nodiscard]] bool build(const double* points, std::size_t n);
 
-  // Appends to *found the numbers of the points whose squared distance from
-  // `point` is at most radius2, in no set order; on any thread.
-  //   returns false when there is not enough memory
-  [[nodiscard]] bool near(const double* point, double radius2,
-                          GrowingArray<std::uint32_t>* found) const;
-
   // The points in the tree's order (neighbours mostly near each other):
-  // queries in this order find their candidates in the caches.
+  // the search puts its points in this order, so that the points it
+  // compares lie in the caches together.
   const std::uint32_t* order() const;
-
-  // After the caller has put the points, at the address given to build(),
-  // in the tree's order: the tree numbers them by those places from now on
-  // (order() becomes 0, 1, 2 ...).
-  void renumber_by_places();
 
   // A node of the tree: its points are order()[begin, end); a leaf has no
   // children (child1 == child2 == 0: the root is no one's child).

@@ -39,8 +39,8 @@
 // (stream_criterion.h: e, q or κ ln q, and the pole P).
 struct ScreenOrbit {
   double perihelion[3];
-  double q;        // as read, for the q term of D_H
   double node[2];  // (cos Ω, sin Ω)
+  float q;         // as read, for the q term of D_H
   bool usable;     // finite elements, 0 <= i <= 180°
 };
 
@@ -89,7 +89,8 @@ inline Screened screen_pair(const double* pa, const ScreenOrbit& a,
   const double ub = b.perihelion[0] * pole_a[0] + b.perihelion[1] * pole_a[1] +
                     b.perihelion[2] * pole_a[2];
   const double de = pa[0] - pb[0];
-  const double dq = relative_q ? (b.q - a.q) / (b.q + a.q) : pa[1] - pb[1];
+  const double qa = a.q, qb = b.q;
+  const double dq = relative_q ? (qb - qa) / (qb + qa) : pa[1] - pb[1];
   const double pole2 = 2 * (1 - c);
   const double s = pa[0] + pb[0];
   const double d2 =
