@@ -329,11 +329,8 @@ std::size_t LinkSearch::pair_task_count() const {
 bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
                         std::uint32_t* label) const {
   const std::size_t n = orbits_.size;
-  const std::int16_t* day = orbits_.day;
   const auto in_window = [&](std::uint32_t a, std::uint32_t b) {
-    if (rule.days < 0) return true;
-    const int apart = days_apart(day[a], day[b]);
-    return apart >= 0 && apart <= rule.days;
+    return within_days(a, b, rule.days);
   };
   // Core orbits: at least rule.core others within the limit.
   Uninitialized<std::uint8_t> core;
@@ -376,7 +373,6 @@ bool LinkSearch::groups(const LinkRule& rule, WorkerTeam& team,
 
 bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
                        GrowingArray<LinkedPair>* pairs) const {
-  const std::int16_t* day = orbits_.day;
   // Each task's pairs, joined afterwards; each on a cache line of its own,
   // which another thread's would otherwise share.
   struct alignas(64) Part {
@@ -387,10 +383,7 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
   if (!for_each_pair(team,
                      [&](std::size_t task, std::uint32_t a, std::uint32_t b,
                          std::uint32_t x, std::uint32_t y) {
-                       if (rule.days >= 0) {
-                         const int apart = days_apart(day[a], day[b]);
-                         if (apart < 0 || apart > rule.days) return;
-                       }
+                       if (!within_days(a, b, rule.days)) return;
                        if (surely_beyond(x, y, rule.limit)) return;
                        const float v = value(a, b);
                        if (v <= rule.limit && !parts[task].pairs.push_back({a, b, v}))
@@ -412,7 +405,6 @@ bool LinkSearch::pairs(const LinkRule& rule, WorkerTeam& team,
 
 bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
                              std::uint64_t* count) const {
-  const std::int16_t* day = orbits_.day;
   // A cache line for each task's count, which another thread's would
   // otherwise share.
   struct alignas(64) Count {
@@ -422,10 +414,7 @@ bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
   if (!for_each_pair(team,
                      [&](std::size_t task, std::uint32_t a, std::uint32_t b,
                          std::uint32_t x, std::uint32_t y) {
-                       if (rule.days >= 0) {
-                         const int apart = days_apart(day[a], day[b]);
-                         if (apart < 0 || apart > rule.days) return;
-                       }
+                       if (!within_days(a, b, rule.days)) return;
                        if (linked(a, b, x, y, rule.limit)) ++counts[task].n;
                      }))
     return false;
@@ -436,7 +425,6 @@ bool LinkSearch::count_pairs(const LinkRule& rule, WorkerTeam& team,
 
 bool LinkSearch::core_values(int k, int days, WorkerTeam& team,
                              float* value_of) const {
-  const std::int16_t* day = orbits_.day;
   return for_each_query(
       false, team,
       [&](std::size_t /*task*/, std::uint32_t i, const std::uint32_t* js,
@@ -446,10 +434,7 @@ bool LinkSearch::core_values(int k, int days, WorkerTeam& team,
         int held = 0;
         for (std::size_t c = 0; c < m; ++c) {
           const std::uint32_t j = js[c];
-          if (days >= 0) {
-            const int apart = days_apart(day[i], day[j]);
-            if (apart < 0 || apart > days) continue;
-          }
+          if (!within_days(i, j, days)) continue;
           const float v = value(std::min(i, j), std::max(i, j));
           if (!(v <= cap_)) continue;
           if (held == k && !(v < smallest[k - 1])) continue;

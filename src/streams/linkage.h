@@ -130,6 +130,13 @@ class LinkSearch {
   std::size_t pair_task_count() const;
   static constexpr std::uint32_t kNoPlace = UINT32_MAX;
 
+  // Whether the days of the year of orbits a and b lie at most `days`
+  // apart; any pair when days < 0.
+  bool within_days(std::uint32_t a, std::uint32_t b, int days) const {
+    if (days < 0) return true;
+    const int apart = days_apart(orbits_.day[a], orbits_.day[b]);
+    return apart >= 0 && apart <= days;
+  }
   // Whether the pair a < b (at places x, y) lies at or below the limit.
   bool linked(std::uint32_t a, std::uint32_t b, std::uint32_t x,
               std::uint32_t y, float limit) const {
