@@ -173,6 +173,7 @@ tidy: build sanitize-build
 # difference from main, or on main from its last commit); `make tidy` at
 # everything.
 tidy-changed: build sanitize-build
+	@bash tests/changed_sources_test.sh
 	@bash .ci/changed_sources.sh > $(BUILD_DIR)/tidy-sources.txt
 	@if grep -qx all $(BUILD_DIR)/tidy-sources.txt; then \
 	  $(MAKE) --no-print-directory tidy; \

@@ -60,7 +60,8 @@ while [ -n "$headers" ]; do
 done
 
 top=$(pwd)
-grep -E '\.cc$' <<<"$sources" | sort -u | while read -r source; do
+# (a change of no source, the README alone, lists none)
+{ grep -E '\.cc$' <<<"$sources" || true; } | sort -u | while read -r source; do
   [ -f "$source" ] || continue
   case $source in
     fuzz/*) echo "fuzz $top/$source" ;;
