@@ -71,6 +71,29 @@ std::string summary_without_skips(int read, int written) {
          " \x8c\x8f\x81" "A\x8f\x9c\x8aO 0 \x8c\x8f\r\n";
 }
 
+// The fields of the Geminids' solution 0 in the MDC list (established,
+// every element), as the file has them.
+std::vector<std::string> geminid_fields() {
+  std::string geminids;
+  std::istringstream rows(read_file((kCatalogues / "streamfulldata.csv").string()));
+  std::string row;
+  while (std::getline(rows, row))
+    if (row.starts_with("22|4|0|GEM|")) geminids = row;
+  std::vector<std::string> fields;
+  std::istringstream cells(geminids);
+  std::string field;
+  while (std::getline(cells, field, '|')) fields.push_back(field);
+  return fields;
+}
+
+// The fields as a row of the MDC list, its line end included.
+std::string mdc_row(const std::vector<std::string>& fields) {
+  std::string row;
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    row += (k > 0 ? "|" : "") + fields[k];
+  return row + "\n";
+}
+
 // The GMN identifiers of the sample's Geminids (IAU code GEM), read here
 // with a split of our own.
 std::set<std::string> gmn_geminids() {
@@ -612,20 +635,7 @@ TEST(CatalogueEndToEnd, WrongCommandLinesAndInputs) {
 TEST(CatalogueEndToEnd, DatesStayInTheYearAskedFor) {
   TempDir dir;
   copy_into(dir.path(), kCatalogues / "ELEMENTS.COMET");
-  // the fields of the Geminids' solution 0: established, every element
-  std::string geminids;
-  {
-    std::istringstream rows(read_file((kCatalogues / "streamfulldata.csv").string()));
-    std::string row;
-    while (std::getline(rows, row))
-      if (row.starts_with("22|4|0|GEM|")) geminids = row;
-  }
-  std::vector<std::string> fields;
-  {
-    std::istringstream row(geminids);
-    std::string field;
-    while (std::getline(row, field, '|')) fields.push_back(field);
-  }
+  std::vector<std::string> fields = geminid_fields();
   ASSERT_EQ(26u, fields.size());
   constexpr int kShowers = 36000;
   std::string list;
@@ -636,9 +646,7 @@ TEST(CatalogueEndToEnd, DatesStayInTheYearAskedFor) {
     char longitude[16];
     std::snprintf(longitude, sizeof longitude, "%d.%02d", n / 100, n % 100);
     fields[7] = longitude;
-    for (std::size_t k = 0; k < fields.size(); ++k)
-      list += (k > 0 ? "|" : "") + fields[k];
-    list += "\n";
+    list += mdc_row(fields);
   }
   write_file(dir.file("showers.csv"), list);
 
@@ -766,19 +774,8 @@ TEST(CatalogueEndToEnd, MdcListBeyondTheMemoryEndsWithTheReport) {
   if (program_is_windows() || !threads_can_be_refused())
     GTEST_SKIP() << "address-space limits of the Linux program without a "
                     "sanitizer";
-  std::string geminids;
-  {
-    std::istringstream rows(read_file((kCatalogues / "streamfulldata.csv").string()));
-    std::string row;
-    while (std::getline(rows, row))
-      if (row.starts_with("22|4|0|GEM|")) geminids = row;
-  }
-  std::vector<std::string> fields;
-  {
-    std::istringstream row(geminids);
-    std::string field;
-    while (std::getline(row, field, '|')) fields.push_back(trimmed(field));
-  }
+  std::vector<std::string> fields = geminid_fields();
+  for (std::string& field : fields) field = trimmed(field);
   ASSERT_EQ(26u, fields.size());
   for (const std::size_t name_and_notes : {4u, 5u, 22u, 23u, 24u, 25u})
     fields[name_and_notes].clear();
@@ -790,10 +787,7 @@ TEST(CatalogueEndToEnd, MdcListBeyondTheMemoryEndsWithTheReport) {
       fields[1] = std::to_string(n % 1000);
       fields[3] = std::string("Z") + char('A' + n / 1000 / 26) +
                   char('A' + n / 1000 % 26);
-      std::string row;
-      for (std::size_t k = 0; k < fields.size(); ++k)
-        row += (k > 0 ? "|" : "") + fields[k];
-      row += "\n";
+      const std::string row = mdc_row(fields);
       ASSERT_EQ(row.size(), std::fwrite(row.data(), 1, row.size(), file));
     }
     ASSERT_EQ(0, std::fclose(file));
