@@ -121,25 +121,17 @@ constexpr Option<ChanceSettings> kOptions[] = {
     {"--threads", "N",
      "compute on N threads (N >= 1; without it DCR_THREADS, or\n"
      "as many as the processors dcr may use)",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       return parse_thread_count(use.value, &settings->threads);
-     }},
+     take_with<&ChanceSettings::threads, parse_thread_count>},
     {"--criterion", "NAME[,NAME]",
      "the criteria in place of the ZEMLO lines': d, d_prime,\n"
      "d_prime10, s, d_h, d_n (as dcr match takes them)",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       return take_criterion(use.value, &settings->criteria);
-     }},
+     take_with<&ChanceSettings::criteria, take_criterion>},
     {"--max", "NAME=X",
      "the limit X of criterion NAME (repeatable), as dcr match\n"
      "takes it",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       return take_max(use.value, &settings->criteria);
-     }},
+     take_with<&ChanceSettings::criteria, take_max>},
     {"--days", "N", "the day window, 0 to 366, as dcr match takes it",
-     [](const OptionUse& use, ChanceSettings* settings) {
-       return take_days(use.value, &settings->criteria);
-     }},
+     take_with<&ChanceSettings::criteria, take_days>},
     {"--members", "FILE.csv",
      "also write the membership table of dcr match --members\n"
      "(a CSV row per parent and orbit of LIST it keeps) with a\n"

@@ -121,6 +121,15 @@ bool take_flag(const OptionUse&,
   return true;
 }
 
+// A value that a parse function takes into a member:
+//   {"--threads", "N", "...",
+//    take_with<&Settings::threads, parse_thread_count>},
+template <auto kMember, auto kParse>
+bool take_with(const OptionUse& use,
+               typename MemberClass<decltype(kMember)>::Type* settings) {
+  return kParse(use.value, &(settings->*kMember));
+}
+
 // What the help text shows of an option.
 struct OptionText {
   std::string_view name, value_name, help;

@@ -95,17 +95,11 @@ constexpr Option<RunArguments> kCriterionOption = {
     "the criteria of columns 40-43 and 45-48 in place of the\n"
     "ZEMLO lines': d, d_prime, d_prime10, s, d_h, d_n; one\n"
     "alone leaves columns 45-48 as the input has them",
-    [](const OptionUse& use, RunArguments* arguments) {
-      return take_criterion(use.value, &arguments->criteria);
-    }};
+    take_with<&RunArguments::criteria, take_criterion>};
 
 bool take_output(const OptionUse& use, RunArguments* arguments) {
   arguments->output = use.value;
   return true;
-}
-
-bool take_threads(const OptionUse& use, RunArguments* arguments) {
-  return parse_thread_count(use.value, &arguments->threads);
 }
 
 constexpr Option<RunArguments> kAnnotateOptions[] = {
@@ -113,7 +107,7 @@ constexpr Option<RunArguments> kAnnotateOptions[] = {
     {"--threads", "N",
      "compute on N threads (N >= 1; without it DCR_THREADS, or as\n"
      "many as the processors dcr may use)",
-     take_threads},
+     take_with<&RunArguments::threads, parse_thread_count>},
     kCriterionOption,
     {"--quiet", "", "no progress line (annotate shows none)",
      take_flag<&RunArguments::quiet>},
@@ -125,7 +119,7 @@ constexpr Option<RunArguments> kMatchOptions[] = {
     {"--threads", "N",
      "match on N threads (N >= 1; without it DCR_THREADS, or as\n"
      "many as the processors dcr may use)",
-     take_threads},
+     take_with<&RunArguments::threads, parse_thread_count>},
     {"--members", "FILE.csv",
      "also write the membership table: one CSV row (UTF-8) per\n"
      "parent and orbit of LIST it keeps, with the columns parent,\n"
@@ -150,15 +144,11 @@ constexpr Option<RunArguments> kMatchOptions[] = {
      "every parent: a criterion in use without --max takes its\n"
      "default (d 0.2, d_prime, d_prime10 and s 0.1, d_h 0.2,\n"
      "d_n 0.08)",
-     [](const OptionUse& use, RunArguments* arguments) {
-       return take_max(use.value, &arguments->criteria);
-     }},
+     take_with<&RunArguments::criteria, take_max>},
     {"--days", "N",
      "keep an orbit within N days of the parent (0 to 366;\n"
      "default 5), in place of the fixed rule for every parent",
-     [](const OptionUse& use, RunArguments* arguments) {
-       return take_days(use.value, &arguments->criteria);
-     }},
+     take_with<&RunArguments::criteria, take_days>},
     {"--quiet", "", "no progress line on the terminal",
      take_flag<&RunArguments::quiet>},
     {"--help", "", "show this text", nullptr},

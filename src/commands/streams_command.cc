@@ -184,9 +184,7 @@ constexpr Option<Settings> kOptions[] = {
     {"--threads", "N",
      "compute on N threads (N >= 1; without it DCR_THREADS, or\n"
      "as many as the processors dcr may use)",
-     [](const OptionUse& use, Settings* settings) {
-       return parse_thread_count(use.value, &settings->threads);
-     }},
+     take_with<&Settings::threads, parse_thread_count>},
     {"--quiet", "", "no progress line on the terminal",
      take_flag<&Settings::quiet>},
     {"--help", "", "this text", nullptr},
