@@ -1,37 +1,44 @@
 #include "streams/stream_criterion.h"
 
 #include <cmath>
+#include <optional>
+
+#include "criteria/criterion_table.h"
 
 namespace {
 
 constexpr double kRelativeMargin = 1 + 1e-5;
 constexpr double kAbsoluteMargin = 1e-6;
 
-}  // namespace
-
-bool stream_criterion_named(std::string_view name, StreamCriterion* criterion) {
-  if (name == "d") {
-    *criterion = StreamCriterion::D;
-  } else if (name == "d_prime") {
-    *criterion = StreamCriterion::DPrime;
-  } else if (name == "d_h") {
-    *criterion = StreamCriterion::DH;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-std::string_view stream_criterion_name(StreamCriterion criterion) {
+// The row of the criteria's table (criteria/criterion_table.h) of each
+// criterion a search takes: its name and its value come from there.
+CriterionId table_id(StreamCriterion criterion) {
   switch (criterion) {
     case StreamCriterion::D:
-      return "d";
+      return CriterionId::D;
     case StreamCriterion::DPrime:
-      return "d_prime";
+      return CriterionId::DPrime;
     case StreamCriterion::DH:
       break;
   }
-  return "d_h";
+  return CriterionId::DH;
+}
+
+}  // namespace
+
+bool stream_criterion_named(std::string_view name, StreamCriterion* criterion) {
+  const std::optional<CriterionId> id = criterion_named(name);
+  for (const StreamCriterion c :
+       {StreamCriterion::D, StreamCriterion::DPrime, StreamCriterion::DH})
+    if (id == table_id(c)) {
+      *criterion = c;
+      return true;
+    }
+  return false;
+}
+
+std::string_view stream_criterion_name(StreamCriterion criterion) {
+  return criterion_row(table_id(criterion)).name;
 }
 
 std::string_view stream_criterion_title(StreamCriterion criterion) {
@@ -48,15 +55,7 @@ std::string_view stream_criterion_title(StreamCriterion criterion) {
 
 float pair_value(StreamCriterion criterion, const OrbitTerms& reference,
                  const OrbitTerms& current, const AngleConstants& angles) {
-  switch (criterion) {
-    case StreamCriterion::D:
-      return criterion_d(reference, current, angles);
-    case StreamCriterion::DH:
-      return criterion_d_h(reference, current, angles);
-    case StreamCriterion::DPrime:
-      break;
-  }
-  return criterion_d_prime(reference, current, 1, angles);
+  return criterion_row(table_id(criterion)).value(reference, current, angles);
 }
 
 Embedding embedding_for(StreamCriterion criterion, float limit) {
