@@ -37,6 +37,26 @@ float float_above(double x) {
   return double(f) < x ? std::nextafter(f, HUGE_VALF) : f;
 }
 
+// The squared distance between two points.
+inline double distance2(const double* a, const double* b) {
+  const double d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2],
+               d3 = a[3] - b[3], d4 = a[4] - b[4];
+  return d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3 + d4 * d4;
+}
+
+// The squared gap between a box of the tree (5 lows, then 5 highs) and
+// the box of lows `low` and highs `high` (a point: both the point).
+template <typename T>
+double gap2(const float* box, const T* low, const T* high) {
+  double sum = 0;
+  for (int d = 0; d < 5; ++d) {
+    const double gap = std::max({double(low[d]) - double(box[5 + d]),
+                                 double(box[d]) - double(high[d]), 0.0});
+    sum += gap * gap;
+  }
+  return sum;
+}
+
 // Holds n values, keeping the memory held when it is n already.
 template <class T>
 bool hold(Uninitialized<T>& values, std::size_t n) {
@@ -166,8 +186,10 @@ bool LinkSearch::sort_into_tree(std::size_t points) {
   return true;
 }
 
-bool LinkSearch::near(const double* point, GrowingArray<std::uint32_t>* stack,
-                      GrowingArray<std::uint32_t>* found) const {
+template <typename T, class Leaf>
+bool LinkSearch::walk_leaves(const T* low, const T* high, std::uint32_t from,
+                             GrowingArray<std::uint32_t>* stack,
+                             const Leaf& leaf) const {
   stack->clear_values();
   if (nodes_.size() == 0) return true;
   if (!stack->push_back(0)) return false;
@@ -175,27 +197,30 @@ bool LinkSearch::near(const double* point, GrowingArray<std::uint32_t>* stack,
     const std::uint32_t at = (*stack)[stack->size() - 1];
     (void)stack->resize(stack->size() - 1);
     const PairIndex::Node& node = nodes_[at];
-    const float* box = &boxes_[std::size_t(at) * 10];
-    double gap2 = 0;
-    for (int d = 0; d < 5; ++d) {
-      const double gap = std::max(
-          {double(box[d]) - point[d], point[d] - double(box[5 + d]), 0.0});
-      gap2 += gap * gap;
-    }
-    if (gap2 > radius2_) continue;
-    if (node.child1 != 0) {
-      if (!stack->push_back(node.child2) || !stack->push_back(node.child1))
-        return false;
-      continue;
-    }
-    for (std::uint32_t x = node.begin; x < node.end; ++x) {
-      const double* px = &points_[std::size_t(x) * 5];
-      double d2 = 0;
-      for (int d = 0; d < 5; ++d) d2 += (px[d] - point[d]) * (px[d] - point[d]);
-      if (d2 <= radius2_ && !found->push_back(x)) return false;
+    if (node.end <= from) continue;
+    if (gap2(&boxes_[std::size_t(at) * 10], low, high) > radius2_) continue;
+    if (node.child1 == 0) {
+      leaf(node);
+    } else if (!stack->push_back(node.child2) ||
+               !stack->push_back(node.child1)) {
+      return false;
     }
   }
   return true;
+}
+
+bool LinkSearch::near(const double* point, GrowingArray<std::uint32_t>* stack,
+                      GrowingArray<std::uint32_t>* found) const {
+  bool ok = true;
+  return walk_leaves(point, point, 0, stack,
+                     [&](const PairIndex::Node& node) {
+                       for (std::uint32_t x = node.begin; ok && x < node.end;
+                            ++x)
+                         if (distance2(&points_[std::size_t(x) * 5], point) <=
+                             radius2_)
+                           ok = found->push_back(x);
+                     }) &&
+         ok;
 }
 
 template <class Visit>
@@ -267,46 +292,18 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
     }
     const std::size_t last =
         std::min(leaves_.size(), (task + 1) * kLeavesPerTask);
-    // The nodes that may hold later leaves within the radius.
+    // The leaves at or after this one that lie within the radius.
     GrowingArray<std::uint32_t> stack;
     for (std::size_t l = task * kLeavesPerTask; l < last; ++l) {
       const PairIndex::Node& leaf = nodes_[leaves_[l]];
       const float* box = &boxes_[std::size_t(leaves_[l]) * 10];
-      if (!stack.push_back(0)) {
-        failed = true;
-        return;
-      }
-      while (stack.size() > 0) {
-        const std::uint32_t at = stack[stack.size() - 1];
-        (void)stack.resize(stack.size() - 1);
-        const PairIndex::Node& node = nodes_[at];
-        if (node.end <= leaf.begin) continue;
-        const float* other = &boxes_[std::size_t(at) * 10];
-        double gap2 = 0;
-        for (int d = 0; d < 5; ++d) {
-          const double gap =
-              std::max({double(other[d]) - double(box[5 + d]),
-                        double(box[d]) - double(other[5 + d]), 0.0});
-          gap2 += gap * gap;
-        }
-        if (gap2 > radius2) continue;
-        if (node.child1 != 0) {
-          if (!stack.push_back(node.child2) || !stack.push_back(node.child1)) {
-            failed = true;
-            return;
-          }
-          continue;
-        }
+      const auto pairs = [&](const PairIndex::Node& node) {
         for (std::uint32_t x = leaf.begin; x < leaf.end; ++x) {
           const double* px = &points_[std::size_t(x) * 5];
           const std::uint32_t a = orbit_at_[x];
           for (std::uint32_t y = std::max(node.begin, x + 1); y < node.end;
                ++y) {
-            const double* py = &points_[std::size_t(y) * 5];
-            const double d0 = px[0] - py[0], d1 = px[1] - py[1],
-                         d2 = px[2] - py[2], d3 = px[3] - py[3],
-                         d4 = px[4] - py[4];
-            if (d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3 + d4 * d4 > radius2)
+            if (distance2(px, &points_[std::size_t(y) * 5]) > radius2)
               continue;
             const std::uint32_t b = orbit_at_[y];
             if (a < b)
@@ -315,6 +312,10 @@ bool LinkSearch::for_each_pair(WorkerTeam& team, const Visit& visit) const {
               visit(task, b, a, y, x);
           }
         }
+      };
+      if (!walk_leaves(box, box + 5, leaf.begin, &stack, pairs)) {
+        failed = true;
+        return;
       }
     }
   });

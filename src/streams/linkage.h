@@ -110,6 +110,13 @@ class LinkSearch {
   // same task on one thread at a time.
   template <class Visit>
   bool for_each_query(bool later, WorkerTeam& team, const Visit& visit) const;
+  // Calls leaf(node) for every leaf of the tree that ends after place
+  // `from` and whose box lies within the radius of the box of lows `low`
+  // and highs `high` (a point: both the point); *stack is room for the walk.
+  //   returns false when there is not enough memory
+  template <typename T, class Leaf>
+  bool walk_leaves(const T* low, const T* high, std::uint32_t from,
+                   GrowingArray<std::uint32_t>* stack, const Leaf& leaf) const;
   // Appends to *found the places of the points whose squared distance from
   // `point` is at most radius2_; *stack is room for the walk.
   //   returns false when there is not enough memory
